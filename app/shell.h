@@ -1,0 +1,61 @@
+// The window registry and lifecycle: at most one instance per definition, created event before
+// the window shows, destroy after the current action, quit when the last window is gone. It is
+// also what the actions see of the windows.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string_view>
+
+#include <QObject>
+
+#include "lookup/port.h"
+#include "ui/tool_window.h"
+#include "ui/window_defs.h"
+
+namespace qql::app {
+
+enum class LoadResult {
+    Shown,   // built and shown
+    Raised,  // it existed: only restored or brought forward
+    Failed,  // a control could not be created; nothing is shown
+    Gone,    // destroyed by its own created event before it could show
+};
+
+class Shell : public QObject, public Port {
+    Q_OBJECT
+public:
+    explicit Shell(std::span<const ui::Binding> bindings = ui::bindings());
+    ~Shell() override;
+
+    LoadResult load(const ui::WindowDef& def);
+    // Marks the window and queues its destruction after the current action.
+    void destroy(const ui::WindowDef& def);
+    ui::ToolWindow* window(std::string_view id) const;
+    std::size_t windowCount() const { return windows_.size(); }
+
+    // Port
+    Text numberText() override;
+    void setMainTitle(const Text& title) override;
+    void setPicture(const Bytes& bytes) override;
+    void loadWindow(WindowId window) override;
+    void destroyWindow(WindowId window) override;
+    void setWebUrl(WindowId window, const Text& url) override;
+    void openAddress(const Text& address) override;
+    void enableXpLook() override;
+    void showNotice(const Text& caption, const Text& text) override;
+
+signals:
+    // The last window is gone: the tool ends with this code.
+    void finished(int exitCode);
+
+private:
+    void dispatch(const ui::WindowDef& def, std::string_view control, ui::Event event);
+    void runAction(actions::Action action);
+    void discard(ui::ToolWindow* w);
+
+    std::span<const ui::Binding> bindings_;
+    std::map<const ui::WindowDef*, ui::ToolWindow*> windows_;
+};
+
+}  // namespace qql::app

@@ -1,0 +1,27 @@
+// The tool's actions. Each runs to its end on the window thread, keeps no state of its own and
+// lets nothing escape but heap::OutOfMemory / std::bad_alloc, which the shell treats as fatal.
+#pragma once
+
+#include "lookup/port.h"
+
+namespace qql::actions {
+
+using Action = void (*)(Port&);
+
+void nothing(Port&);
+void exitMain(Port&);          // destroy the main window
+void openPetWindow(Port&);
+void openFortuneWindow(Port&);
+void closeFortuneWindow(Port&);
+void petWindowCreated(Port&);  // write the pet page address into the pet window's web view
+
+void refresh(Port&);           // fetch the show image of the number into the picture box
+void query(Port&);             // refresh, then the online status into the main title
+void openSpace(Port&);
+void openChat(Port&);
+void mainWindowCreated(Port&); // XP look, start-up notice, maker's page
+
+// The reply's text is the body up to its first NUL; only the exact online reply means online.
+bool isOnlineReply(const Bytes& body);
+
+}  // namespace qql::actions

@@ -1,0 +1,37 @@
+#include "lookup/addresses.h"
+
+#include "lookup/settings.h"
+#include "lookup/text.h"
+
+namespace qql::address {
+
+namespace {
+constexpr std::string_view kHttp = "http://";
+// The maker's site name 青禾软件站 in GBK, the code page of every text of the lookups.
+constexpr std::string_view kSiteNameGbk = "\xC7\xE0\xBA\xCC\xC8\xED\xBC\xFE\xD5\xBE";
+}  // namespace
+
+Text showImage(std::string_view number) {
+    return join({kHttp, settings::kShowHost, "/", number, "/10/00"});
+}
+
+Text presence(std::string_view number) {
+    return join({kHttp, settings::kPresenceHost, "/getonline?Type=1&", number, ":"});
+}
+
+Text petPage(std::string_view number) {
+    return join({kHttp, settings::kPortalHost, "/client/info/qq_pet_info.html?frienduin=", number});
+}
+
+Text space(std::string_view number) {
+    return join({kHttp, number, ".", settings::kSpaceDomain, "/"});
+}
+
+Text chat(std::string_view number) {
+    return join({kHttp, settings::kChatHost, "/msgrd?v=1&uin=", number, "&site=", kSiteNameGbk,
+                 "&menu=yes"});
+}
+
+Text makerSite() { return join({kHttp, settings::kMakerSite}); }
+
+}  // namespace qql::address

@@ -1,0 +1,22 @@
+// Texts inside the lookups are GBK byte strings; QString appears only at the UI boundary.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include <QString>
+
+#include "lookup/heap.h"
+
+namespace qql {
+
+inline std::string_view view(const Text& t) noexcept { return {t.data(), t.size()}; }
+
+// A new text made of the pieces in order; an empty piece adds nothing.
+Text join(std::initializer_list<std::string_view> pieces);
+
+// Characters that GBK cannot carry become "?".
+Text toGbk(const QString& s);
+QString fromGbk(std::string_view gbk);
+
+}  // namespace qql

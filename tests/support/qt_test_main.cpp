@@ -1,0 +1,24 @@
+// main() of every Qt test program: a QApplication set up as the tool sets it up, then the tests.
+// Programs built with QQL_NEEDS_DISPLAY skip, saying so, when there is no display.
+#include <cstdlib>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef QQL_NEEDS_DISPLAY
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+        std::cout << "[  SKIPPED ] no display: run this test through tests/support/with-display\n";
+        return 0;
+    }
+#endif
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    return RUN_ALL_TESTS();
+}

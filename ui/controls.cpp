@@ -1,0 +1,110 @@
+#include "ui/controls.h"
+
+#include <limits>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "ui/html_viewer.h"
+#include "ui/picbox.h"
+
+namespace qql::ui {
+
+namespace {
+
+QColor toColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QWidget* makeButton(const ControlDef& def, QWidget* parent) {
+    auto* b = new QPushButton(qtext(def.text), parent);
+    // No button is a default button, so Enter never clicks anything.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
+QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
+    auto* l = new QLabel(qtext(def.text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(false);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    l->setMargin(0);
+    l->setIndent(0);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    if (def.bg) pal.setColor(QPalette::Window, toColor(*def.bg));
+    else pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    pal.setColor(QPalette::WindowText, toColor(def.fg.value_or(Rgb{0, 0, 0})));
+    l->setPalette(pal);
+    l->setFocusPolicy(Qt::NoFocus);
+    return l;
+}
+
+QWidget* makeEditBox(const ControlDef& def, QWidget* parent) {
+    auto* e = new QLineEdit(qtext(def.text), parent);
+    e->setFrame(true);
+    e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // No length limit: any text typed or pasted is kept whole.
+    e->setMaxLength(std::numeric_limits<int>::max());
+    QPalette pal = e->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::Base, Qt::white);
+        pal.setColor(g, QPalette::Text, Qt::black);
+    }
+    // The selection is hidden while the box has no focus (a deactivated window keeps it).
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    e->setPalette(pal);
+    e->setFocusPolicy(Qt::StrongFocus);
+    return e;
+}
+
+#ifdef QQLOOKUP_TEST_HOOKS
+// Test builds: QQLOOKUP_FAIL_CONTROL=<window id>/<control name> makes that control fail to be
+// created, so that the failure path of loading a window can be driven for real.
+bool injectedFailure(const ControlDef& def, QWidget* parent) {
+    const QByteArray spec = qgetenv("QQLOOKUP_FAIL_CONTROL");
+    if (spec.isEmpty()) return false;
+    const QString want = QString::fromUtf8(spec);
+    return want == parent->window()->objectName() + QLatin1Char('/') + qtext(def.name);
+}
+#endif
+
+}  // namespace
+
+TransLabel::TransLabel(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TransLabel::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void TransLabel::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+void TransLabel::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+
+QWidget* createControl(const ControlDef& def, QWidget* parent) {
+#ifdef QQLOOKUP_TEST_HOOKS
+    if (injectedFailure(def, parent)) return nullptr;
+#endif
+    QWidget* w = nullptr;
+    switch (def.kind) {
+        case Kind::Button: w = makeButton(def, parent); break;
+        case Kind::Label: w = makeLabel(def, parent); break;
+        case Kind::EditBox: w = makeEditBox(def, parent); break;
+        case Kind::PicBox: w = new PicBox(parent); break;
+        case Kind::TransLabel: w = new TransLabel(parent); break;
+        case Kind::HtmlViewer: w = createHtmlViewer(def, parent); break;
+    }
+    if (w == nullptr) return nullptr;
+    w->hide();
+    w->setObjectName(qtext(def.name));
+    w->setGeometry(def.rect.x, def.rect.y, def.rect.w, def.rect.h);
+    return w;
+}
+
+}  // namespace qql::ui

@@ -1,0 +1,27 @@
+// The control kinds over Qt widgets. Every control carries its definition name as objectName.
+#pragma once
+
+#include <QWidget>
+
+#include "ui/window_defs.h"
+
+namespace qql::ui {
+
+// Creates the control as a hidden child of parent; nullptr when it cannot be created (only a
+// web view can fail), in which case nothing is left behind.
+QWidget* createControl(const ControlDef& def, QWidget* parent);
+
+// A transparent child that swallows the mouse over what lies below it; it draws nothing and
+// takes no focus, so keys still reach the control underneath.
+class TransLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransLabel(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+}  // namespace qql::ui

@@ -1,0 +1,4 @@
+// A decoded picture: one still image, or frames with their delays.
+#pragma once
+
+namespace qql::picture {}

@@ -1,0 +1,120 @@
+#include "ui/tool_window.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+
+#include "ui/controls.h"
+
+namespace qql::ui {
+
+namespace {
+
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+Qt::WindowFlags frameFlags(const WindowDef& def) {
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (def.minimizeButton) f |= Qt::WindowMinimizeButtonHint;
+    if (def.maximizeButton) f |= Qt::WindowMaximizeButtonHint;
+    return f;
+}
+
+}  // namespace
+
+ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
+    setObjectName(qtext(def.id));
+    setWindowTitle(qtext(def.title));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Background in the button face colour.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    // Until the window manager has told its frame, the client takes the whole outer size.
+    setFixedSize(def.outerWidth, def.outerHeight);
+    // Esc closes the window whatever control has the focus; a web view never hands the key back,
+    // so it has to be a window-level shortcut rather than a key handler.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+}
+
+QWidget* ToolWindow::control(std::string_view name) const {
+    return findChild<QWidget*>(qtext(name), Qt::FindDirectChildrenOnly);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* e) {
+    // Nothing may refuse the close.
+    e->accept();
+    emit closedByUser();
+}
+
+void ToolWindow::showCentred() {
+    create();
+    windowHandle()->installEventFilter(this);
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s != nullptr) {
+        const QRect area = s->availableGeometry();
+        framePos_ = QPoint(area.x() + (area.width() - def_.outerWidth) / 2,
+                           area.y() + (area.height() - def_.outerHeight) / 2);
+    }
+    fitOuterSize();
+    show();
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == windowHandle() && e->type() == QEvent::Expose) fitOuterSize();
+    return QWidget::eventFilter(watched, e);
+}
+
+// The defined size is the outer one: the client gets it less the frame the window manager draws.
+// The frame is known only once the window is mapped, so this runs again on every expose and
+// refits whenever the margins have changed.
+void ToolWindow::fitOuterSize() {
+    const QMargins m = windowHandle()->frameMargins();
+    if (fitted_ && m == appliedMargins_) return;
+    fitted_ = true;
+    appliedMargins_ = m;
+    const QSize client(def_.outerWidth - m.left() - m.right(),
+                       def_.outerHeight - m.top() - m.bottom());
+    setFixedSize(client.expandedTo(QSize(1, 1)));
+    // Centred by its outer size; placed again while the frame is still being learnt, never
+    // after the user could have moved it.
+    if (framePos_) windowHandle()->setFramePosition(*framePos_);
+    if (!m.isNull()) framePos_.reset();
+}
+
+std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def) {
+    std::unique_ptr<ToolWindow> w(new ToolWindow(def));
+    // Created in definition order, each new one below the ones before: the first lies on top.
+    for (const ControlDef& c : def.controls) {
+        QWidget* control = createControl(c, w.get());
+        if (control == nullptr) return nullptr;
+        control->lower();
+        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            QObject::connect(button, &QAbstractButton::clicked, w.get(),
+                             [win = w.get(), name = control->objectName()] {
+                                 emit win->clicked(name);
+                             });
+        }
+    }
+    for (const ControlDef& c : def.controls) w->control(c.name)->show();
+    QWidget* previous = nullptr;
+    for (std::string_view name : def.tabOrder) {
+        QWidget* next = w->control(name);
+        if (next == nullptr) continue;
+        if (previous != nullptr) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
+    if (!def.tabOrder.empty())
+        if (QWidget* first = w->control(def.tabOrder.front())) first->setFocus(Qt::OtherFocusReason);
+    return w;
+}
+
+}  // namespace qql::ui

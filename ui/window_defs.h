@@ -1,0 +1,65 @@
+// The tool's windows as data: each window is a table of controls, and one table binds
+// (window, control, event) to an action. The generic builder turns a definition into widgets.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "lookup/actions.h"
+#include "lookup/port.h"
+
+namespace qql::ui {
+
+enum class Kind { Button, Label, EditBox, PicBox, HtmlViewer, TransLabel };
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+struct Rect {
+    int x, y, w, h;
+};
+
+// Texts are UTF-8. A label without a background colour is filled with the button face.
+struct ControlDef {
+    std::string_view name;
+    Kind kind;
+    Rect rect;
+    std::string_view text = {};
+    std::optional<Rgb> fg = {};
+    std::optional<Rgb> bg = {};
+    // Web views only.
+    int fontSize = 2;  // 0..4, 2 = normal size
+    bool offline = false;
+    bool silent = false;
+    std::string_view url = {};
+};
+
+struct WindowDef {
+    std::string_view id;
+    std::string_view title;
+    int outerWidth, outerHeight;  // frame and title bar included
+    bool minimizeButton, maximizeButton;
+    std::span<const ControlDef> controls;  // definition order: the first lies on top
+    std::span<const std::string_view> tabOrder;  // the first one gets the focus at opening
+};
+
+enum class Event { Created, Clicked, Notified };
+
+struct Binding {
+    std::string_view window;   // WindowDef::id
+    std::string_view control;  // empty for the window's own events
+    Event event;
+    actions::Action action;
+};
+
+const WindowDef& windowDef(WindowId id);
+std::span<const Binding> bindings();
+
+// The action bound to the event, or nullptr when none is.
+actions::Action findBinding(std::span<const Binding> table, std::string_view window,
+                            std::string_view control, Event event);
+
+}  // namespace qql::ui
