@@ -12,26 +12,26 @@ constexpr std::string_view kSiteNameGbk = "\xC7\xE0\xBA\xCC\xC8\xED\xBC\xFE\xD5\
 }  // namespace
 
 Text showImage(std::string_view number) {
-    return join({kHttp, settings::kShowHost, "/", number, "/10/00"});
+    return join({kHttp, settings::get(settings::Key::ShowHost), "/", number, "/10/00"});
 }
 
 Text presence(std::string_view number) {
-    return join({kHttp, settings::kPresenceHost, "/getonline?Type=1&", number, ":"});
+    return join({kHttp, settings::get(settings::Key::PresenceHost), "/getonline?Type=1&", number, ":"});
 }
 
 Text petPage(std::string_view number) {
-    return join({kHttp, settings::kPortalHost, "/client/info/qq_pet_info.html?frienduin=", number});
+    return join({kHttp, settings::get(settings::Key::PortalHost), "/client/info/qq_pet_info.html?frienduin=", number});
 }
 
 Text space(std::string_view number) {
-    return join({kHttp, number, ".", settings::kSpaceDomain, "/"});
+    return join({kHttp, number, ".", settings::get(settings::Key::SpaceDomain), "/"});
 }
 
 Text chat(std::string_view number) {
-    return join({kHttp, settings::kChatHost, "/msgrd?v=1&uin=", number, "&site=", kSiteNameGbk,
+    return join({kHttp, settings::get(settings::Key::ChatHost), "/msgrd?v=1&uin=", number, "&site=", kSiteNameGbk,
                  "&menu=yes"});
 }
 
-Text makerSite() { return join({kHttp, settings::kMakerSite}); }
+Text makerSite() { return join({kHttp, settings::get(settings::Key::MakerSite)}); }
 
 }  // namespace qql::address

@@ -21,7 +21,7 @@ QString qtext(std::string_view utf8) {
 }
 
 QWidget* makeButton(const ControlDef& def, QWidget* parent) {
-    auto* b = new QPushButton(qtext(def.text), parent);
+    auto* b = new QPushButton(qtext(textOf(def)), parent);
     // No button is a default button, so Enter never clicks anything.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -30,7 +30,7 @@ QWidget* makeButton(const ControlDef& def, QWidget* parent) {
 }
 
 QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
-    auto* l = new QLabel(qtext(def.text), parent);
+    auto* l = new QLabel(qtext(textOf(def)), parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -47,7 +47,7 @@ QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
 }
 
 QWidget* makeEditBox(const ControlDef& def, QWidget* parent) {
-    auto* e = new QLineEdit(qtext(def.text), parent);
+    auto* e = new QLineEdit(qtext(textOf(def)), parent);
     e->setFrame(true);
     e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No length limit: any text typed or pasted is kept whole.

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "qqlookup/settings.h"
 
 namespace qql::ui {
 
@@ -17,11 +16,11 @@ constexpr Rgb kOrange{255, 128, 0};
 constexpr ControlDef kMainControls[] = {
     {.name = "按钮5", .kind = Kind::Button, .rect = {184, 128, 80, 18}, .text = "退  出"},
     {.name = "标签5", .kind = Kind::Label, .rect = {176, 224, 88, 16},
-     .text = "QQ:" QQLOOKUP_SETTING_MAKER_NUMBER, .fg = kRed, .bg = kYellow},
+     .text = "QQ:", .setting = settings::Key::MakerNumber, .fg = kRed, .bg = kYellow},
     {.name = "标签4", .kind = Kind::Label, .rect = {176, 200, 96, 24}, .text = "作者：RX-B",
      .fg = kBlack, .bg = Rgb{0, 128, 0}},
     {.name = "标签3", .kind = Kind::Label, .rect = {176, 176, 104, 24},
-     .text = QQLOOKUP_SETTING_MAKER_SITE, .fg = kBlack, .bg = Rgb{128, 128, 128}},
+     .setting = settings::Key::MakerSite, .fg = kBlack, .bg = Rgb{128, 128, 128}},
     {.name = "标签2", .kind = Kind::Label, .rect = {176, 152, 88, 24}, .text = "青禾软件站 ",
      .fg = kRed, .bg = Rgb{216, 216, 0}},
     {.name = "标签1", .kind = Kind::Label, .rect = {8, 248, 56, 16}, .text = "请输入QQ:",
@@ -32,7 +31,7 @@ constexpr ControlDef kMainControls[] = {
     {.name = "按钮3", .kind = Kind::Button, .rect = {184, 56, 80, 18}, .text = "查看空间"},
     {.name = "按钮2", .kind = Kind::Button, .rect = {184, 32, 80, 18}, .text = "宠物资料"},
     {.name = "编辑框1", .kind = Kind::EditBox, .rect = {64, 248, 88, 16},
-     .text = QQLOOKUP_SETTING_MAKER_NUMBER},
+     .setting = settings::Key::MakerNumber},
     {.name = "按钮1", .kind = Kind::Button, .rect = {184, 8, 80, 18}, .text = "刷    新"},
     {.name = "图片框1", .kind = Kind::PicBox, .rect = {8, 0, 144, 234}},
 };
@@ -51,11 +50,11 @@ constexpr std::string_view kPetTabOrder[] = {"超文本浏览框1"};
 constexpr ControlDef kFortuneControls[] = {
     {.name = "按钮1", .kind = Kind::Button, .rect = {320, 368, 168, 32}, .text = "退出 本窗口"},
     {.name = "标签2", .kind = Kind::Label, .rect = {16, 384, 184, 16},
-     .text = "作者：RX-B QQ:" QQLOOKUP_SETTING_MAKER_NUMBER, .fg = kRed, .bg = kYellow},
+     .text = "作者：RX-B QQ:", .setting = settings::Key::MakerNumber, .fg = kRed, .bg = kYellow},
     {.name = "标签1", .kind = Kind::Label, .rect = {16, 360, 320, 24},
      .text = "以上测试不代表本软件制作人观点！请勿JJYY", .fg = kOrange},
     {.name = "超文本浏览框1", .kind = Kind::HtmlViewer, .rect = {0, 8, 536, 352},
-     .url = QQLOOKUP_SETTING_FORTUNE_URL},
+     .setting = settings::Key::FortuneUrl},
 };
 
 constexpr std::string_view kFortuneTabOrder[] = {"超文本浏览框1", "按钮1"};
@@ -102,6 +101,12 @@ const WindowDef& windowDef(WindowId id) {
 }
 
 std::span<const Binding> bindings() { return kBindings; }
+
+std::string textOf(const ControlDef& def) {
+    std::string text(def.text);
+    if (def.setting) text += settings::get(*def.setting);
+    return text;
+}
 
 actions::Action findBinding(std::span<const Binding> table, std::string_view window,
                             std::string_view control, Event event) {

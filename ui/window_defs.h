@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "lookup/actions.h"
 #include "lookup/port.h"
+#include "lookup/settings.h"
 
 namespace qql::ui {
 
@@ -22,20 +24,25 @@ struct Rect {
     int x, y, w, h;
 };
 
-// Texts are UTF-8. A label without a background colour is filled with the button face.
+// Texts are UTF-8. A control with a setting shows its text followed by the setting's value (a web
+// view loads text + value as its url). A label without a background colour is filled with the
+// button face.
 struct ControlDef {
     std::string_view name;
     Kind kind;
     Rect rect;
     std::string_view text = {};
+    std::optional<settings::Key> setting = {};
     std::optional<Rgb> fg = {};
     std::optional<Rgb> bg = {};
     // Web views only.
     int fontSize = 2;  // 0..4, 2 = normal size
     bool offline = false;
     bool silent = false;
-    std::string_view url = {};
 };
+
+// The control's text with its setting, if any, appended.
+std::string textOf(const ControlDef& def);
 
 struct WindowDef {
     std::string_view id;
