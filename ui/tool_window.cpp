@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -30,6 +31,7 @@ Qt::WindowFlags frameFlags(const WindowDef& def) {
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
     setObjectName(qtext(def.id));
     setWindowTitle(qtext(def.title));
+    setWindowIcon(QIcon(QStringLiteral(":/qqlookup/icon.png")));
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Background in the button face colour.
     QPalette pal = palette();

@@ -1,0 +1,4 @@
+# The window registry, lifecycle and the main window, in-process on the offscreen platform.
+qql_add_test(shell_test QT SOURCES shell_test.cpp LIBS qql_shell)
+# Real frames under a window manager, and the real executable's exit codes and fatal path.
+qql_add_test(shell_display_test DISPLAY SOURCES shell_display_test.cpp LIBS qql_shell)

@@ -1,0 +1,154 @@
+// Under a real window manager (openbox on Xvfb): the main window's frame, place and pixels, and
+// the real executable's exit codes and fatal path.
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include "app/shell.h"
+#include "tests/support/run_tool.h"
+
+namespace qql {
+namespace {
+
+using app::LoadResult;
+using app::Shell;
+
+constexpr ui::Binding kNoActions[] = {{"main", "", ui::Event::Created, &actions::nothing}};
+
+QColor dominantColour(const QImage& img, const QRect& r) {
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[img.pixel(x, y) | 0xFF000000u];
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second) best = it;
+    return QColor::fromRgb(best->first);
+}
+
+TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
+    Shell shell{kNoActions};
+    ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
+    ui::ToolWindow* w = shell.window("main");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->devicePixelRatio(), 1.0);
+    // The frame as the window manager reports it, once it is known.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->windowHandle()->frameMargins().isNull(), 5000);
+    const QRect area = w->screen()->availableGeometry();
+    const QRect expected(area.x() + (area.width() - 310) / 2, area.y() + (area.height() - 308) / 2,
+                         310, 308);
+    QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), expected, 5000);
+    // Moving it is still possible; only the size is fixed.
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+
+    QTest::qWait(200);  // let the last repaint reach the screen
+    const QImage screen = w->screen()->grabWindow(0).toImage();
+    const QPoint client = w->mapToGlobal(QPoint(0, 0));
+    struct Sample {
+        const char* name;
+        QColor colour;
+    } labels[] = {
+        {"标签5", QColor(255, 255, 0)}, {"标签4", QColor(0, 128, 0)},
+        {"标签3", QColor(128, 128, 128)}, {"标签2", QColor(216, 216, 0)},
+        {"标签1", w->palette().color(QPalette::Button)},
+    };
+    for (const Sample& s : labels) {
+        const QRect r = w->control(s.name)->geometry().translated(client);
+        EXPECT_EQ(dominantColour(screen, r), s.colour) << s.name;
+    }
+    // The picture box's strips right of and below the initial picture are white.
+    const QRect box = w->control("图片框1")->geometry().translated(client);
+    for (const QRect& strip : {QRect(box.x() + 138, box.y(), 6, 234), QRect(box.x(), box.y() + 225, 144, 9)})
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
+}
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(15000) && p.exitCode() == 0;
+}
+
+QStringList onMainWindow(const QStringList& then) {
+    return QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                       QStringLiteral("号码百宝箱"), QStringLiteral("windowactivate"),
+                       QStringLiteral("--sync")} +
+           then;
+}
+
+struct CloseCase {
+    const char* how;
+    QStringList xdotoolArgs;
+};
+
+TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
+    const CloseCase cases[] = {
+        {"Esc", onMainWindow({QStringLiteral("key"), QStringLiteral("Escape")})},
+        {"Alt+F4", onMainWindow({QStringLiteral("key"), QStringLiteral("alt+F4")})},
+        // The exit button 按钮5 at (184, 128), 80 x 18 in the client area.
+        {"exit button", onMainWindow({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                      QStringLiteral("%1"), QStringLiteral("224"),
+                                      QStringLiteral("137"), QStringLiteral("click"),
+                                      QStringLiteral("1")})},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        test::ToolOptions options;
+        // xdotool's own status is no guide: the window it talks to goes away under it. That the
+        // tool ends by itself, with 0, is what shows the close arrived.
+        options.whileRunning = [&](qint64) { xdotool(c.xdotoolArgs); };
+        options.timeoutMs = 15000;
+        const test::ToolRun run = test::runTool(options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    }
+}
+
+#ifdef QQLOOKUP_TEST_HOOKS
+// The error box: caption 错误, the error icon, the OK button, and the two lines of text.
+void expectErrorBox(const test::ToolRun& run, const QString& message) {
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 255);
+    ASSERT_FALSE(run.boxes.isEmpty()) << run.stderrText.toStdString();
+    const QStringList fields = run.boxes.last().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 6) << run.boxes.last().toStdString();
+    EXPECT_EQ(fields[0], QStringLiteral("错误"));
+    EXPECT_EQ(fields[1].toInt(), static_cast<int>(QMessageBox::Critical));
+    EXPECT_EQ(fields[3], QStringLiteral("1"));  // it was really shown
+    EXPECT_EQ(fields[4].count(QLatin1Char('|')), 1);
+    const QRegularExpression text(QStringLiteral("^运行时出错!\\\\n\\\\n错误信息：") + message +
+                                  QLatin1Char('$'));
+    EXPECT_TRUE(text.match(fields[5]).hasMatch()) << fields[5].toStdString();
+}
+
+TEST(ToolProcess, OutOfMemoryInAnActionShowsTheErrorBoxAndExitsWithMinusOne) {
+    test::ToolOptions options;
+    // The first allocation of the texts heap fails: it is made by the main window's created event.
+    options.env.insert(QStringLiteral("QQLOOKUP_FAIL_ALLOC"), QStringLiteral("1"));
+    const test::ToolRun run = test::runTool(options);
+    expectErrorBox(run, QStringLiteral("分配 [1-9][0-9]* 字节内存失败!"));
+    EXPECT_TRUE(run.opened.isEmpty());
+}
+
+TEST(ToolProcess, AMainWindowThatCannotBeLoadedShowsTheErrorBox) {
+    test::ToolOptions options;
+    options.env.insert(QStringLiteral("QQLOOKUP_FAIL_CONTROL"), QStringLiteral("main/按钮1"));
+    const test::ToolRun run = test::runTool(options);
+    expectErrorBox(run, QStringLiteral("载入启动窗口失败"));
+    EXPECT_EQ(run.boxes.size(), 1);  // the notice never came: the window was never created
+}
+#endif
+
+}  // namespace
+}  // namespace qql
