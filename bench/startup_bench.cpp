@@ -1,0 +1,60 @@
+// Start-up time of qqlookup (to its main window shown, the notice dismissed at once) against a
+// bare Qt program showing one empty 310 x 308 window, run alternately on the current display.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+double runOnce(const char* exe, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProgram(QString::fromUtf8(exe));
+    const auto t0 = std::chrono::steady_clock::now();
+    p.start();
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "startup_bench: %s did not end cleanly\n", exe);
+        return -1;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    // The notice is dismissed as soon as it shows; the opener is the recording stand-in if it is
+    // first on PATH, else nothing is opened at all.
+    env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir.filePath(QStringLiteral("boxes")));
+    env.insert(QStringLiteral("PATH"), QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
+                                           env.value(QStringLiteral("PATH")));
+    constexpr int kRuns = 15;
+    std::vector<double> tool, bare;
+    runOnce(QQLOOKUP_EXE, env);  // warm the file cache for both
+    runOnce(BARE_EXE, env);
+    for (int i = 0; i < kRuns; ++i) {
+        tool.push_back(runOnce(QQLOOKUP_EXE, env));
+        bare.push_back(runOnce(BARE_EXE, env));
+    }
+    if (std::min(*std::min_element(tool.begin(), tool.end()),
+                 *std::min_element(bare.begin(), bare.end())) < 0)
+        return 1;
+    const double t = median(tool), b = median(bare), ratio = t / b;
+    std::printf("%-44s %8.1f ms vs %8.1f ms  ratio %.2f  goal <= 1.30 %s\n",
+                "startup: main window shown vs bare Qt window", t, b, ratio,
+                ratio <= 1.30 ? "" : "MISSED");
+    return 0;
+}
