@@ -1,6 +1,7 @@
 // The lifecycle rules and the main window, driven in-process on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,23 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
     EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
     EXPECT_EQ(box->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(w->control("图片框1")->focusPolicy(), Qt::NoFocus);
+}
+
+// Screen readers name every control by its caption, or by what it is.
+TEST_F(ShellTest, EveryControlHasAnAccessibleName) {
+    ToolWindow* w = loadMain();
+    ASSERT_NE(w, nullptr);
+    const std::pair<const char*, const char*> names[] = {
+        {"按钮1", "刷新"}, {"按钮5", "退出"}, {"按钮7", "查询"}, {"按钮6", "吉凶测试"},
+        {"标签3", "www.qinghe.example"}, {"编辑框1", "请输入QQ:"}, {"图片框1", "QQ秀"},
+    };
+    for (const auto& [control, name] : names) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->control(control));
+        ASSERT_NE(a, nullptr) << control;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name)) << control;
+    }
+    for (const ui::ControlDef& c : mainDef().controls)
+        EXPECT_FALSE(w->control(c.name)->accessibleName().isEmpty()) << c.name;
 }
 
 constexpr const char* kTabOrder[] = {"按钮1", "编辑框1", "按钮2", "按钮3",

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include <limits>
+#include <string>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,23 @@ bool injectedFailure(const ControlDef& def, QWidget* parent) {
 }
 #endif
 
+// Controls without a caption of their own are named by what they are.
+std::string accessibleNameOf(const ControlDef& def) {
+    if (!def.accessibleName.empty()) return std::string(def.accessibleName);
+    switch (def.kind) {
+        case Kind::PicBox: return "图片";
+        case Kind::HtmlViewer: return "网页";
+        case Kind::TransLabel: return "网页";
+        case Kind::EditBox: return "编辑框";
+        case Kind::Button:
+        case Kind::Label: break;
+    }
+    // Caption spaces are layout, not words.
+    std::string text = textOf(def);
+    std::erase(text, ' ');
+    return text;
+}
+
 }  // namespace
 
 TransLabel::TransLabel(QWidget* parent) : QWidget(parent) {
@@ -102,6 +120,7 @@ QWidget* createControl(const ControlDef& def, QWidget* parent) {
     }
     if (w == nullptr) return nullptr;
     w->hide();
+    w->setAccessibleName(qtext(accessibleNameOf(def)));
     w->setObjectName(qtext(def.name));
     w->setGeometry(def.rect.x, def.rect.y, def.rect.w, def.rect.h);
     return w;

@@ -31,9 +31,9 @@ constexpr ControlDef kMainControls[] = {
     {.name = "按钮3", .kind = Kind::Button, .rect = {184, 56, 80, 18}, .text = "查看空间"},
     {.name = "按钮2", .kind = Kind::Button, .rect = {184, 32, 80, 18}, .text = "宠物资料"},
     {.name = "编辑框1", .kind = Kind::EditBox, .rect = {64, 248, 88, 16},
-     .setting = settings::Key::MakerNumber},
+     .setting = settings::Key::MakerNumber, .accessibleName = "请输入QQ:"},
     {.name = "按钮1", .kind = Kind::Button, .rect = {184, 8, 80, 18}, .text = "刷    新"},
-    {.name = "图片框1", .kind = Kind::PicBox, .rect = {8, 0, 144, 234}},
+    {.name = "图片框1", .kind = Kind::PicBox, .rect = {8, 0, 144, 234}, .accessibleName = "QQ秀"},
 };
 
 constexpr std::string_view kMainTabOrder[] = {"按钮1", "编辑框1", "按钮2", "按钮3",

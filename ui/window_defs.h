@@ -33,6 +33,8 @@ struct ControlDef {
     Rect rect;
     std::string_view text = {};
     std::optional<settings::Key> setting = {};
+    // What a screen reader calls it; empty: its caption, or what it is when it has none.
+    std::string_view accessibleName = {};
     std::optional<Rgb> fg = {};
     std::optional<Rgb> bg = {};
     // Web views only.
