@@ -41,20 +41,29 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir.filePath(QStringLiteral("boxes")));
     env.insert(QStringLiteral("PATH"), QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
                                            env.value(QStringLiteral("PATH")));
+    QProcessEnvironment withControls = env;
+    withControls.insert(QStringLiteral("BARE_WITH_CONTROLS"), QStringLiteral("1"));
     constexpr int kRuns = 15;
-    std::vector<double> tool, bare;
-    runOnce(QQLOOKUP_EXE, env);  // warm the file cache for both
-    runOnce(BARE_EXE, env);
+    std::vector<double> tool, bare, bareControls;
+    runOnce(QQLOOKUP_EXE, env);  // warm the file cache for all
+    runOnce(BARE_EXE, withControls);
     for (int i = 0; i < kRuns; ++i) {
         tool.push_back(runOnce(QQLOOKUP_EXE, env));
         bare.push_back(runOnce(BARE_EXE, env));
+        bareControls.push_back(runOnce(BARE_EXE, withControls));
     }
-    if (std::min(*std::min_element(tool.begin(), tool.end()),
-                 *std::min_element(bare.begin(), bare.end())) < 0)
-        return 1;
-    const double t = median(tool), b = median(bare), ratio = t / b;
-    std::printf("%-44s %8.1f ms vs %8.1f ms  ratio %.2f  goal <= 1.30 %s\n",
-                "startup: main window shown vs bare Qt window", t, b, ratio,
-                ratio <= 1.30 ? "" : "MISSED");
+    for (const auto* v : {&tool, &bare, &bareControls})
+        if (*std::min_element(v->begin(), v->end()) < 0) return 1;
+    const double t = median(tool);
+    const auto report = [t](const char* what, double base, double goal) {
+        const double ratio = t / base;
+        std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  goal <= %.2f %s\n", what, t, base,
+                    ratio, goal, ratio <= goal ? "" : "MISSED");
+    };
+    report("startup: main window shown (notice at once) vs empty Qt window", median(bare), 1.3);
+    // Not a goal of its own: how much of the above is what any window with these texts costs.
+    std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f\n",
+                "startup: same vs Qt window with the same widgets by hand", t,
+                median(bareControls), t / median(bareControls));
     return 0;
 }
