@@ -1,28 +1,86 @@
 #include "ui/picbox.h"
 
+#include <QFile>
 #include <QPainter>
 
 namespace qql::ui {
+namespace {
+
+constexpr char kInitialPicture[] = ":/qqlookup/initial.bmp";
+
+std::span<const std::uint8_t> byteSpan(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size())};
+}
+
+}  // namespace
 
 PicBox::PicBox(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QFile initial(QString::fromLatin1(kInitialPicture));
+    if (initial.open(QIODevice::ReadOnly)) show(picture::decode(byteSpan(initial.readAll())));
 }
 
-PicBox::~PicBox() = default;
+PicBox::~PicBox() { stopAnimation(); }
 
 void PicBox::setBytes(const Bytes& bytes) {
+    stopAnimation();
+    picture_ = {};
+    shown_ = QImage();
     bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<qsizetype>(bytes.size()));
-    // Decoding comes with the picture decoders; until then every picture shows white.
-    image_ = QImage();
+    show(picture::decode(bytes));
+}
+
+void PicBox::show(picture::Picture picture) {
+    picture_ = std::move(picture);
+    shown_ = picture_.first;
+    startOnPaint_ = picture_.animated();
+    update();
+}
+
+void PicBox::stopAnimation() {
+    startOnPaint_ = false;
+    if (animator_) {
+        animator_->stop();
+        animator_.reset();
+    }
+    // The worker has stopped, but a frame it handed over may still wait for the window thread.
+    const std::lock_guard lock(frameMutex_);
+    delivered_ = QImage();
+}
+
+void PicBox::deliver(const QImage& frame) {
+    {
+        const std::lock_guard lock(frameMutex_);
+        delivered_ = frame;
+        if (adoptQueued_) return;
+        adoptQueued_ = true;
+    }
+    QMetaObject::invokeMethod(this, &PicBox::adoptFrame, Qt::QueuedConnection);
+}
+
+void PicBox::adoptFrame() {
+    {
+        const std::lock_guard lock(frameMutex_);
+        adoptQueued_ = false;
+        if (delivered_.isNull()) return;
+        shown_ = std::move(delivered_);
+        delivered_ = QImage();
+    }
     update();
 }
 
 void PicBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (!image_.isNull()) p.drawImage(0, 0, image_);
+    if (!shown_.isNull()) p.drawImage(0, 0, shown_);
+    if (startOnPaint_) {
+        startOnPaint_ = false;
+        animator_ = std::make_unique<picture::Animator>(
+            picture_.animation, clock_, [this](const QImage& frame) { deliver(frame); });
+    }
 }
 
 }  // namespace qql::ui

@@ -1,17 +1,28 @@
-// The picture box: white background, the picture at (0, 0) at its natural size, clipped.
+// The picture box: white background, the picture at (0, 0) at its natural size, clipped, never
+// scaled or centred. An animated GIF plays on a worker thread of the box's own, from the first
+// repaint after it was set.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
+#include <QByteArray>
 #include <QImage>
 #include <QWidget>
 
 #include "lookup/heap.h"
+#include "ui/picture/animator.h"
+#include "ui/picture/clock.h"
+#include "ui/picture/picture.h"
 
 namespace qql::ui {
 
 class PicBox : public QWidget {
     Q_OBJECT
 public:
+    // Shows the built-in initial picture until the first setBytes().
     explicit PicBox(QWidget* parent);
+    // Stops the animation and waits for its worker first.
     ~PicBox() override;
 
     // Discards the current picture, keeps the bytes, decodes them and repaints. Bytes that are
@@ -19,12 +30,35 @@ public:
     void setBytes(const Bytes& bytes);
     const QByteArray& bytes() const { return bytes_; }
 
+    bool animating() const { return animator_ != nullptr; }
+
+#ifdef QQLOOKUP_TEST_HOOKS
+    // The clock later animations play by.
+    void setClockForTest(std::shared_ptr<picture::Clock> clock) { clock_ = std::move(clock); }
+#endif
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void show(picture::Picture picture);
+    void stopAnimation();
+    // Worker thread: a finished frame, handed over to the window thread.
+    void deliver(const QImage& frame);
+    // Window thread: takes over the frame delivered last.
+    void adoptFrame();
+
     QByteArray bytes_;
-    QImage image_;
+    picture::Picture picture_;
+    QImage shown_;
+    bool startOnPaint_ = false;
+    std::shared_ptr<picture::Clock> clock_ = picture::steadyClock();
+
+    std::mutex frameMutex_;
+    QImage delivered_;          // guarded by frameMutex_
+    bool adoptQueued_ = false;  // guarded by frameMutex_
+
+    std::unique_ptr<picture::Animator> animator_;
 };
 
 }  // namespace qql::ui

@@ -1,4 +1,34 @@
-// A decoded picture: one still image, or frames with their delays.
+// A decoded picture: one still image, or the frames of an animation. decode() is a pure function
+// of the bytes, so every format can be fed hostile input (and fuzzed) on its own.
 #pragma once
 
-namespace qql::picture {}
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include <QImage>
+
+namespace qql::picture {
+
+struct GifAnimation;
+
+enum class Format { None, Bmp, Jpeg, Icon, Cursor, Gif, Pcx256, PcxMono };
+
+// Tells the format by the first six bytes; fewer than six bytes are no format.
+Format sniff(std::span<const std::uint8_t> bytes);
+
+struct Picture {
+    // The still image, or the first composed frame of an animation; null when there is nothing
+    // to show (the box is white).
+    QImage first;
+    // Set only for a GIF with more than one frame.
+    std::shared_ptr<const GifAnimation> animation;
+
+    bool isNull() const { return first.isNull(); }
+    bool animated() const { return animation != nullptr; }
+};
+
+// Never throws: no format, a broken file or one outside the limits gives a null picture.
+Picture decode(std::span<const std::uint8_t> bytes) noexcept;
+
+}  // namespace qql::picture

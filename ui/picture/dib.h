@@ -1,0 +1,21 @@
+// Device-independent bitmaps: BMP files and the colour bitmaps inside icons and cursors.
+// 1, 4, 8, 16, 24 and 32 bits per pixel, RLE4 and RLE8, bit fields, bottom-up and top-down.
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+
+#include "ui/picture/read_le.h"
+
+namespace qql::picture {
+
+// A BMP file ("BM" header). Opaque Format_RGB32.
+std::optional<QImage> decodeBmp(ByteSpan file);
+
+// The bitmap of an icon or cursor entry: a header whose height counts the colour bitmap and the
+// AND mask below it. Format_ARGB32_Premultiplied; transparency from 32-bpp alpha when the entry
+// has any, else from the mask.
+std::optional<QImage> decodeIconDib(ByteSpan dib);
+
+}  // namespace qql::picture

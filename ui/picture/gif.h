@@ -1,0 +1,61 @@
+// GIF through giflib's memory reader. giflib parses; the frames are kept as palette indices,
+// clipped to the logical screen, and composed by our own Compositor.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include "ui/picture/limits.h"
+#include "ui/picture/read_le.h"
+
+namespace qql::picture {
+
+using Palette = std::array<QRgb, 256>;
+
+struct GifFrame {
+    QRect rect;                         // on the logical screen, clipped to it (may be empty)
+    std::vector<std::uint8_t> indices;  // rect.width() * rect.height(), row by row
+    std::shared_ptr<const Palette> palette;
+    int transparent = -1;  // palette index that leaves what is under it, or -1
+    bool restore = false;  // disposal 2 or 3: the area under the frame comes back afterwards
+    std::chrono::milliseconds delay{50};
+};
+
+struct GifAnimation {
+    QSize screen;
+    std::vector<GifFrame> frames;  // at least one, in file order
+};
+
+// The frames of a GIF file. `budget` bounds the frame data: the declared area of all frames
+// (one byte a pixel) may not pass it. Nothing for a broken file or one outside the limits.
+std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget = kMaxAnimationBytes);
+
+// Composes the frames in file order, off-screen, and starts again from a clear screen after the
+// last one.
+class Compositor {
+public:
+    explicit Compositor(std::shared_ptr<const GifAnimation> animation);
+
+    // The screen after the next frame, Format_ARGB32_Premultiplied. The returned image is not
+    // touched by later calls.
+    QImage next();
+    // Index of the frame the next call composes.
+    std::size_t nextIndex() const { return next_; }
+
+private:
+    std::shared_ptr<const GifAnimation> animation_;
+    std::size_t next_ = 0;
+    QImage canvas_;
+    QImage saved_;  // the area under a restoring frame, from before it was drawn
+    QRect savedRect_;
+};
+
+}  // namespace qql::picture

@@ -1,0 +1,126 @@
+#include "ui/picture/jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "ui/picture/limits.h"
+
+namespace qql::picture {
+namespace {
+
+// A progressive file can ask for any number of scans, each a pass over the whole image;
+// libjpeg-turbo's own tools stop at this many.
+constexpr int kMaxScans = 500;
+// libjpeg's own working memory (a progressive image keeps all its coefficients).
+constexpr long kMaxLibraryMemory = 640L << 20;
+
+// libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the
+// setjmp of the step that called into the library. Only the step functions below call libjpeg,
+// and they hold nothing that needs destroying, so the jump skips no destructor; the objects that
+// do (the decompressor, the image) live in their callers.
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void onError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings mean damaged data (a truncated file gets a fake end marker and grey rows): such a
+// file counts as broken. Trace messages are dropped.
+void onMessage(j_common_ptr info, int level) {
+    if (level < 0) onError(info);
+}
+
+void onProgress(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) onError(info);
+}
+
+class Decompressor {
+public:
+    Decompressor() {
+        info.err = jpeg_std_error(&error.pub);
+        error.pub.error_exit = onError;
+        error.pub.emit_message = onMessage;
+        progress.progress_monitor = onProgress;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }  // safe on a half-made object
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct info{};
+    ErrorManager error{};
+    jpeg_progress_mgr progress{};
+};
+
+bool cmykOutput(const jpeg_decompress_struct& info) {
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// Reads the header, checks the size and starts decompressing.
+bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
+    if (setjmp(d.error.jump)) return false;
+    jpeg_create_decompress(&d.info);
+    d.info.mem->max_memory_to_use = kMaxLibraryMemory;
+    d.info.progress = &d.progress;
+    jpeg_mem_src(&d.info, data, size);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+    if (!fitsLimits(d.info.image_width, d.info.image_height)) return false;
+    switch (d.info.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+        case JCS_YCbCr:
+        case JCS_RGB: d.info.out_color_space = JCS_EXT_BGRA; break;  // the bytes of Format_RGB32
+        case JCS_CMYK:
+        case JCS_YCCK: d.info.out_color_space = JCS_CMYK; break;     // libjpeg turns YCCK into CMYK
+        default: return false;
+    }
+    jpeg_start_decompress(&d.info);
+    return d.info.output_width == d.info.image_width &&
+           d.info.output_height == d.info.image_height;
+}
+
+// Ink to light. Adobe's writers, the only common source of CMYK JPEGs, store the channels
+// inverted (255 = no ink) and mark the file with their APP14 marker; then red is C * K / 255 of
+// the stored values. Without the marker the channels are taken as plain ink amounts.
+void cmykToRgb(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+    }
+}
+
+bool readRows(Decompressor& d, uchar* bits, qsizetype stride, JSAMPLE* cmykRow) {
+    if (setjmp(d.error.jump)) return false;
+    const bool inverted = d.info.saw_Adobe_marker;
+    while (d.info.output_scanline < d.info.output_height) {
+        uchar* out = bits + stride * d.info.output_scanline;
+        JSAMPROW row = cmykRow != nullptr ? cmykRow : out;
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
+        if (cmykRow != nullptr)
+            cmykToRgb(cmykRow, reinterpret_cast<QRgb*>(out), d.info.output_width, inverted);
+    }
+    jpeg_finish_decompress(&d.info);
+    return true;
+}
+
+}  // namespace
+
+std::optional<QImage> decodeJpeg(ByteSpan file) {
+    if (file.empty()) return {};
+    Decompressor d;
+    if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
+    QImage image(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
+                 QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    std::vector<JSAMPLE> cmykRow(cmykOutput(d.info) ? std::size_t{4} * d.info.output_width : 0);
+    if (!readRows(d, image.bits(), image.bytesPerLine(), cmykRow.empty() ? nullptr : cmykRow.data()))
+        return {};
+    return image;
+}
+
+}  // namespace qql::picture

@@ -1,0 +1,15 @@
+// JPEG through libjpeg from memory: baseline, progressive, greyscale, RGB, CMYK and YCCK.
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+
+#include "ui/picture/read_le.h"
+
+namespace qql::picture {
+
+// Opaque Format_RGB32. Damaged data (what libjpeg only warns about) counts as a failure.
+std::optional<QImage> decodeJpeg(ByteSpan file);
+
+}  // namespace qql::picture
