@@ -10,6 +10,7 @@
 
 #include "app/fatal.h"
 #include "app/shell.h"
+#include "ui/html_viewer.h"
 
 namespace qql::app {
 
@@ -31,6 +32,8 @@ public:
 int start(int argc, char** argv) {
     // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start create an OpenGL
     // context (about 65 ms here, most of the start-up) for the web view that most runs never open.
+    // The web engine's flags go into the environment while this is the only thread.
+    ui::prepareWebEngine();
     QApplication app(argc, argv);
     // The tool decides when it ends (its last window gone), not Qt.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,9 +1,88 @@
 #include "ui/html_viewer.h"
 
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QPluginLoader>
+#include <QSurfaceFormat>
+
+#include "ui/webview/web_view_plugin.h"
+
+QT_BEGIN_NAMESPACE
+// Exported by Qt Gui; the same pair Qt WebEngine itself uses to reach the shared context.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace qql::ui {
 
-// Placeholder until the web view module lands: no web view can be created yet.
-QWidget* createHtmlViewer(const ControlDef&, QWidget*) { return nullptr; }
-void setHtmlViewerUrl(QWidget*, const QString&) {}
+namespace {
+
+// Qt WebEngine hands its frames to Qt through the application's global shared OpenGL context
+// and crashes without one. Start-up does not ask Qt for it (Qt::AA_ShareOpenGLContexts would
+// make every start create a context); it is made here instead, once, before the engine loads
+// and before any window has an OpenGL context that would have to share with it.
+void provideSharedContext() {
+    if (qt_gl_global_share_context() != nullptr) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+}
+
+// Loaded once, from the executable's folder, and never unloaded: the engine cannot be shut down
+// and started again in one process. A module that cannot be loaded means no web view, ever.
+WebViewFactory* factory() {
+    static WebViewFactory* const loaded = [] {
+        // Start-up has done it already; programs that skip start-up (tests) get it here.
+        prepareWebEngine();
+        provideSharedContext();
+        QPluginLoader loader(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                             QStringLiteral(QQLOOKUP_WEBVIEW_MODULE));
+        return qobject_cast<WebViewFactory*>(loader.instance());
+    }();
+    return loaded;
+}
+
+QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
+    WebViewFactory* f = factory();
+    if (f == nullptr) return nullptr;
+    WebViewSettings settings;
+    settings.fontSize = def.fontSize;
+    settings.offline = def.offline;
+    settings.silent = def.silent;
+    settings.url = qtext(textOf(def));
+    return f->createWebView(settings, parent);
+}
+
+void setHtmlViewerUrl(QWidget* viewer, const QString& url) {
+    viewer->setProperty("url", QUrl(url));
+}
+
+QString htmlViewerCaption(const QWidget* viewer) { return viewer->property("Caption").toString(); }
+QString htmlViewerStatusText(const QWidget* viewer) {
+    return viewer->property("StatusText").toString();
+}
+
+QByteArray chromiumFlags(QByteArray flags, bool root) {
+    static const QByteArray kNoSandbox = QByteArrayLiteral("--no-sandbox");
+    if (!root || flags.split(' ').contains(kNoSandbox)) return flags;
+    if (!flags.isEmpty()) flags += ' ';
+    return flags + kNoSandbox;
+}
+
+void prepareWebEngine() {
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
+    if (wanted != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", wanted);
+}
 
 }  // namespace qql::ui

@@ -1,0 +1,77 @@
+#include "ui/webview/html_viewer_view.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace qql::ui {
+
+namespace {
+
+// Five text sizes from smallest to largest, the middle one the page's own size.
+constexpr std::array<double, 5> kZoom = {0.75, 0.875, 1.0, 1.25, 1.5};
+
+// Qt WebEngine has no cache-only mode: an offline view refuses every request it would send.
+class RefuseAllRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
+};
+
+// A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
+// answered "cancel", file choosers choose nothing.
+class ViewerPage : public QWebEnginePage {
+public:
+    explicit ViewerPage(QObject* parent)
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent) {}
+    void setSilent(bool silent) { silent_ = silent; }
+
+protected:
+    void javaScriptAlert(const QUrl& origin, const QString& msg) override {
+        if (!silent_) QWebEnginePage::javaScriptAlert(origin, msg);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override {
+        return !silent_ && QWebEnginePage::javaScriptConfirm(origin, msg);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
+                          QString* result) override {
+        return !silent_ && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+    }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override {
+        if (silent_) return {};
+        return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    }
+
+private:
+    bool silent_ = false;
+};
+
+}  // namespace
+
+double HtmlViewerView::zoomFor(int fontSize) {
+    return kZoom[static_cast<std::size_t>(std::clamp(fontSize, 0, int{kZoom.size()} - 1))];
+}
+
+HtmlViewerView::HtmlViewerView(const WebViewSettings& settings, QWidget* parent)
+    : QWebEngineView(parent),
+      fontSize_(std::clamp(settings.fontSize, 0, int{kZoom.size()} - 1)),
+      offline_(settings.offline),
+      silent_(settings.silent) {
+    // Offline, Silent, FontSize, then the address: everything is in place before the first load.
+    auto* page = new ViewerPage(this);
+    if (offline_) page->setUrlRequestInterceptor(new RefuseAllRequests(page));
+    page->setSilent(silent_);
+    page->setZoomFactor(zoomFor(fontSize_));
+    setPage(page);
+    connect(page, &QWebEnginePage::linkHovered, this,
+            [this](const QString& url) { statusText_ = url; });
+    if (!settings.url.isEmpty()) setUrl(QUrl(settings.url));
+}
+
+QString HtmlViewerView::caption() const { return page()->title(); }
+
+}  // namespace qql::ui

@@ -1,0 +1,40 @@
+// The module's root object: creates web views once it is sure the engine can start.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QObject>
+
+#include "ui/webview/html_viewer_view.h"
+#include "ui/webview/web_view_plugin.h"
+
+namespace qql::ui {
+
+namespace {
+
+// Qt WebEngine ends the process (qFatal) when its helper process is missing. Look where it
+// looks, in its order, so that a missing helper only means no web view.
+bool helperProcessExists() {
+    const QString name = QStringLiteral("QtWebEngineProcess");
+    const QString fromEnv = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!fromEnv.isEmpty()) return QFileInfo::exists(fromEnv);
+    return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) +
+                             QLatin1Char('/') + name) ||
+           QFileInfo::exists(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+}  // namespace
+
+class WebViewModule : public QObject, public WebViewFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QQL_WEB_VIEW_FACTORY_IID)
+    Q_INTERFACES(qql::ui::WebViewFactory)
+public:
+    QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
+        if (!helperProcessExists()) return nullptr;
+        return new HtmlViewerView(settings, parent);
+    }
+};
+
+}  // namespace qql::ui
+
+#include "module.moc"

@@ -1,0 +1,31 @@
+// The seam between the tool and its web view module. The tool includes only this header; the
+// module, the one piece linked against Qt WebEngine, implements it.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <QtPlugin>
+
+namespace qql::ui {
+
+// A web view's settings as the window definition gives them.
+struct WebViewSettings {
+    int fontSize = 2;  // 0..4, 2 = normal size
+    bool offline = false;
+    bool silent = false;
+    QString url;  // loaded at once when not empty
+};
+
+// The module's root object. The web view it creates carries the properties FontSize, Offline,
+// Silent, url (writable: stores the address and starts loading it), StatusText and Caption.
+class WebViewFactory {
+public:
+    virtual ~WebViewFactory() = default;
+    // nullptr when the engine cannot run here.
+    virtual QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) = 0;
+};
+
+}  // namespace qql::ui
+
+#define QQL_WEB_VIEW_FACTORY_IID "org.qqlookup.WebViewFactory/1"
+Q_DECLARE_INTERFACE(qql::ui::WebViewFactory, QQL_WEB_VIEW_FACTORY_IID)
