@@ -1,8 +1,232 @@
 #include "lookup/fetch.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "lookup/proxy.h"
+#include "lookup/text.h"
+#include "lookup/url_split.h"
+
 namespace qql {
 
-// Placeholder until the libcurl client lands: nothing can be fetched yet.
-Bytes fetch(std::string_view) { return {}; }
+namespace {
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr int kMaxRedirects = 10;
+constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Without them a server that accepts and then stays silent, or trickles, would block the window
+// thread for good: the low-speed limit alone neither covers connecting nor a slow trickle.
+struct Timeouts {
+    milliseconds connect{15000};
+    milliseconds idle{15000};  // no byte for this long
+    milliseconds whole{60000};
+};
+
+Timeouts timeouts() {
+    Timeouts t;
+#ifdef QQLOOKUP_TEST_HOOKS
+    if (const char* value = std::getenv(kTestTimeoutsVariable)) {
+        long connect = 0, idle = 0, whole = 0;
+        if (std::sscanf(value, "%ld,%ld,%ld", &connect, &idle, &whole) == 3)
+            t = {milliseconds(connect), milliseconds(idle), milliseconds(whole)};
+    }
+#endif
+    return t;
+}
+
+// The one client handle: opened by the first fetch and kept until the program ends, so that the
+// cookies an answer sets go with the later requests.
+class Client {
+  public:
+    static CURL* handle() {
+        static Client client;
+        return client.handle_.get();
+    }
+
+  private:
+    struct Cleanup {
+        void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    };
+    Client() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        handle_.reset(curl_easy_init());
+    }
+    ~Client() {
+        handle_.reset();
+        curl_global_cleanup();
+    }
+    std::unique_ptr<CURL, Cleanup> handle_;
+};
+
+// Watches for the idle limit: no byte for that long once connected (connecting has a limit of
+// its own). libcurl's low-speed limit measures an average over seconds instead, and would let a
+// server that sent one burst stay silent for longer.
+struct IdleWatch {
+    CURL* handle;
+    milliseconds limit;
+    Clock::time_point lastByte = Clock::now();
+    curl_off_t seen = 0;
+};
+
+int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    auto& watch = *static_cast<IdleWatch*>(userdata);
+    const auto now = Clock::now();
+    curl_off_t connected = 0;
+    curl_easy_getinfo(watch.handle, CURLINFO_CONNECT_TIME_T, &connected);
+    if (connected == 0 || received != watch.seen) {
+        watch.seen = received;
+        watch.lastByte = now;
+    }
+    return now - watch.lastByte >= watch.limit ? 1 : 0;  // non-zero ends the transfer
+}
+
+// Header lines are bytes too: they keep the idle watch quiet.
+std::size_t noteHeader(char*, std::size_t, std::size_t size, void* userdata) {
+    static_cast<IdleWatch*>(userdata)->lastByte = Clock::now();
+    return size;
+}
+
+struct Body {
+    Bytes bytes;
+    // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
+    std::exception_ptr failure;
+};
+
+std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
+    auto& body = *static_cast<Body*>(userdata);
+    try {
+        const std::size_t take = std::min(size, kMaxBody - body.bytes.size());
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        body.bytes.insert(body.bytes.end(), bytes, bytes + take);
+        return take;  // less than offered ends the transfer: the body has reached its limit
+    } catch (...) {
+        body.failure = std::current_exception();
+        return 0;
+    }
+}
+
+Text decimal(unsigned value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return Text(digits, end);
+}
+
+// The request target, which libcurl sends exactly as given: the raw path with query, or for a
+// plain http request through an HTTP proxy the whole address, as a proxy needs it.
+Text requestTarget(const url::Parts& parts, std::string_view proxy) {
+    if (proxy.empty() || parts.scheme != url::Scheme::Http || !proxy::takesAbsoluteTargets(proxy))
+        return parts.target();
+    const Text port = parts.port == 80 ? Text() : join({":", view(decimal(parts.port))});
+    return join({"http://", view(parts.host), view(port), view(parts.target())});
+}
+
+// The address libcurl is given. Only the request target goes onto the wire, but libcurl matches
+// cookie paths (and builds a digest's uri) from this address's path, so it carries the path and
+// query too, with the spaces and high bytes that its parser refuses or would encode escaped.
+Text curlAddress(const url::Parts& parts) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", view(parts.host),
+                     ":", view(decimal(parts.port))});
+    for (const char c : parts.target()) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == ' ' || b >= 0x80) {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milliseconds left,
+                 Body& body) {
+    // Every request starts from libcurl's defaults, so that nothing of an earlier one (its
+    // credentials, proxy or target) goes with it; the cookies survive a reset.
+    curl_easy_reset(h);
+    const Text address = curlAddress(parts);
+    const Text proxy = proxy::forRequest(parts.scheme, view(parts.host));
+    const Text target = requestTarget(parts, view(proxy));
+    // The target goes separately: libcurl's address parser would refuse raw spaces and encode
+    // high bytes in a path.
+    curl_easy_setopt(h, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");        // the in-memory cookie store
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);      // a connection lives for one fetch
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    IdleWatch idle{h, limits.idle};
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &idle);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &idle);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    if (parts.hasCredentials) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, parts.user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, parts.password.c_str());
+        // More than one method: libcurl asks first and answers the server's 401 with the
+        // method it names, so no Authorization header goes out unasked.
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+    }
+    return curl_easy_perform(h);
+}
+
+// Where a redirect answer leads, if it is one that is followed.
+std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status > 399) return std::nullopt;
+    curl_header* location = nullptr;
+    if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK)
+        return std::nullopt;
+    return url::split(view(url::resolve(from, location->value)));
+}
+
+}  // namespace
+
+Bytes fetch(std::string_view address) {
+    std::optional<url::Parts> parts = url::split(address);
+    if (!parts) return {};
+    CURL* h = Client::handle();
+    if (h == nullptr) return {};
+
+    const Timeouts limits = timeouts();
+    const auto deadline = Clock::now() + limits.whole;
+    Body body;
+    // Redirects are followed here, not by libcurl, which would send the first target again on
+    // every hop; each hop goes through the same handle, cookies and all.
+    for (int hop = 0;; ++hop) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        body.bytes.clear();
+        const CURLcode result = perform(h, *parts, limits, left, body);
+        if (body.failure) std::rethrow_exception(body.failure);
+        if (result != CURLE_OK || hop == kMaxRedirects) break;
+        std::optional<url::Parts> next = redirectTarget(h, *parts);
+        if (!next) break;
+        parts = std::move(next);
+    }
+    return std::move(body.bytes);
+}
 
 }  // namespace qql

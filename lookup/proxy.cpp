@@ -1,0 +1,116 @@
+#include "lookup/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "lookup/ascii.h"
+
+namespace qql::proxy {
+
+namespace {
+
+const char* firstSet(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (const char* value = std::getenv(name)) return value;
+    return nullptr;
+}
+
+struct Address {
+    int family = 0;
+    std::array<unsigned char, 16> bytes{};
+    unsigned bits = 0;  // the whole address: 32 or 128
+};
+
+std::optional<Address> parseAddress(std::string_view text) {
+    if (text.empty() || text.size() >= 64) return std::nullopt;
+    char buffer[64];
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    Address a;
+    if (inet_pton(AF_INET, buffer, a.bytes.data()) == 1) {
+        a.family = AF_INET;
+        a.bits = 32;
+    } else if (inet_pton(AF_INET6, buffer, a.bytes.data()) == 1) {
+        a.family = AF_INET6;
+        a.bits = 128;
+    } else {
+        return std::nullopt;
+    }
+    return a;
+}
+
+// An entry "address" or "address/bits" matches the host's address in its first bits.
+bool addressMatches(const Address& host, std::string_view entry) {
+    const std::size_t slash = entry.find('/');
+    const std::optional<Address> net = parseAddress(entry.substr(0, slash));
+    if (!net || net->family != host.family) return false;
+    unsigned bits = net->bits;
+    if (slash != std::string_view::npos) {
+        const std::string_view digits = entry.substr(slash + 1);
+        if (digits.empty() || digits.size() > 3) return false;
+        bits = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            bits = bits * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (bits > net->bits) return false;
+    }
+    const unsigned whole = bits / 8;
+    if (std::memcmp(host.bytes.data(), net->bytes.data(), whole) != 0) return false;
+    const unsigned rest = bits % 8;
+    if (rest == 0) return true;
+    const auto mask = static_cast<unsigned char>(0xFF << (8 - rest));
+    return (host.bytes[whole] & mask) == (net->bytes[whole] & mask);
+}
+
+// A name entry matches the host itself and every name below it; a leading dot changes nothing.
+bool nameMatches(std::string_view host, std::string_view entry) {
+    if (entry.starts_with('.')) entry.remove_prefix(1);
+    if (entry.ends_with('.')) entry.remove_suffix(1);
+    if (entry.empty()) return false;
+    if (ascii::equalsNoCase(host, entry)) return true;
+    return host.size() > entry.size() && ascii::endsWithNoCase(host, entry) &&
+           host[host.size() - entry.size() - 1] == '.';
+}
+
+bool bypassed(std::string_view host, std::string_view list) {
+    if (host.ends_with('.')) host.remove_suffix(1);
+    const std::optional<Address> hostAddress = parseAddress(host);
+    std::size_t i = 0;
+    while (i < list.size()) {
+        const std::size_t end = std::min(list.find_first_of(", \t", i), list.size());
+        const std::string_view entry = list.substr(i, end - i);
+        i = end + 1;
+        if (entry.empty()) continue;
+        if (entry == "*") return true;
+        if (hostAddress ? addressMatches(*hostAddress, entry) : nameMatches(host, entry))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Text forRequest(url::Scheme scheme, std::string_view host) {
+    if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+    if (const char* list = firstSet({"no_proxy", "NO_PROXY"}); list && bypassed(host, list))
+        return {};
+    const char* proxy = scheme == url::Scheme::Https ? firstSet({"https_proxy", "HTTPS_PROXY"})
+                                                     : firstSet({"http_proxy"});
+    if (proxy == nullptr) proxy = firstSet({"all_proxy", "ALL_PROXY"});
+    return proxy != nullptr ? Text(proxy) : Text();
+}
+
+bool takesAbsoluteTargets(std::string_view proxy) {
+    const std::size_t end = proxy.find("://");
+    if (end == std::string_view::npos) return true;  // a bare host:port is an HTTP proxy
+    const std::string_view scheme = proxy.substr(0, end);
+    return !(ascii::equalsNoCase(scheme, "socks4") || ascii::equalsNoCase(scheme, "socks4a") ||
+             ascii::equalsNoCase(scheme, "socks5") || ascii::equalsNoCase(scheme, "socks5h"));
+}
+
+}  // namespace qql::proxy

@@ -1,0 +1,5 @@
+# The web fetch, its address splitter and proxy choice, and the refresh and query actions.
+qql_add_test(url_split_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/url_split_test.cpp LIBS qql_lookup
+             LABELS fetch)
+qql_add_test(fetch_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_test.cpp LIBS qql_lookup CURL::libcurl
+             LABELS fetch TIMEOUT 300)

@@ -1,0 +1,594 @@
+// The web fetch against a real loopback HTTP server: the request bytes on the wire, every kind of
+// answer, redirects, cookies, credentials, proxies, refusals, time-outs and limits.
+#include "lookup/fetch.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "lookup/heap.h"
+#include "lookup/proxy.h"
+#include "tests/support/http_server.h"
+#include "tests/support/scoped_env.h"
+
+namespace qql {
+namespace {
+
+using test::Answer;
+using test::HttpServer;
+using test::ScopedEnv;
+using namespace std::chrono_literals;
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+std::string str(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+std::string str(const Text& t) {
+    return std::string(t.begin(), t.end());
+}
+std::string get(const std::string& address) {
+    return str(fetch(address));
+}
+
+// The one request a plain fetch sends, byte for byte.
+std::string plainRequest(const std::string& target, const std::string& host) {
+    return "GET " + target + " HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: " + kUserAgent +
+           "\r\nAccept: */*\r\n\r\n";
+}
+
+// 300 KiB in which every byte value occurs, NUL included.
+std::string bigBody() {
+    std::string body(300 * 1024, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i % 251);
+    return body;
+}
+
+// Every test starts without proxy variables, whatever the machine has.
+class NoProxies : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        for (const char* name : test::kProxyVariables) ::unsetenv(name);
+    }
+};
+const auto* const kNoProxies = ::testing::AddGlobalTestEnvironment(new NoProxies);
+
+class Fetch : public ::testing::Test {
+  protected:
+    HttpServer server;
+};
+
+// --- the request ---------------------------------------------------------------------------
+
+struct WireCase {
+    std::string path;    // as the address has it after host and port
+    std::string target;  // as it must go onto the wire
+};
+
+class FetchWire : public Fetch, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(FetchWire, SendsTheRawTargetAndOnlyTheFixedHeaders) {
+    const WireCase& c = GetParam();
+    server.route(c.target, test::reply(200, "ok"));
+    EXPECT_EQ(get(server.url(c.path)), "ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].raw, plainRequest(c.target, server.host()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FetchWire,
+    ::testing::Values(WireCase{"/123/10/00", "/123/10/00"}, WireCase{"/a b/10/00", "/a b/10/00"},
+                      WireCase{"/\xD6\xD0\xCE\xC4/10/00", "/\xD6\xD0\xCE\xC4/10/00"},
+                      WireCase{"/getonline?Type=1&a b:", "/getonline?Type=1&a b:"},
+                      WireCase{"//10/00", "//10/00"}, WireCase{"", "/"}, WireCase{"?q", "/?q"},
+                      WireCase{"/%41%2e%2E/", "/%41%2e%2E/"},
+                      WireCase{"/x/./y/../z?a=/../b#frag", "/x/z?a=/../b"},
+                      WireCase{"/" + std::string(2046, 'p'), "/" + std::string(2046, 'p')}));
+
+TEST_F(Fetch, HostHeaderOfAnIpv6Literal) {
+    HttpServer v6(HttpServer::Family::V6);
+    v6.route("/x", test::reply(200, "six"));
+    EXPECT_EQ(get(v6.url("/x")), "six");
+    const auto requests = v6.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].raw, plainRequest("/x", "[::1]:" + std::to_string(v6.port())));
+}
+
+// Addresses that must not lead to any connection; the last fetch, a good one, shows that the
+// server would have seen them.
+TEST_F(Fetch, RefusedAddressesMakeNoConnection) {
+    const std::string host = server.host();
+    const std::string refused[] = {
+        "",
+        host + "/x",
+        "//" + host + "/x",
+        "ftp://" + host + "/x",
+        "gopher://" + host + "/x",
+        "http:" + host + "/x",
+        server.url("/x\r\nX-Injected: 1"),
+        server.url("/x\ny"),
+        server.url("/x\x7f"),
+        server.url("/x\x01"),
+        std::string("http://") + host + std::string("/x\0y", 4),
+        server.url("/" + std::string(2047, 'p')),
+        "http://" + std::string(128, 'u') + ":p@" + host + "/x",
+        "http://u:" + std::string(128, 'p') + "@" + host + "/x",
+    };
+    for (const std::string& address : refused) EXPECT_TRUE(fetch(address).empty()) << address;
+    server.route("/ok", test::reply(200, "ok"));
+    EXPECT_EQ(get(server.url("/ok")), "ok");
+    EXPECT_EQ(server.connections(), 1u);
+    ASSERT_EQ(server.requests().size(), 1u);
+}
+
+// --- the answer ----------------------------------------------------------------------------
+
+struct AnswerCase {
+    std::string name;
+    Answer answer;
+    std::string body;  // what the fetch gives
+};
+
+class FetchAnswer : public Fetch, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(FetchAnswer, GivesTheBodyOrTheBytesSoFar) {
+    server.route("/x", GetParam().answer);
+    EXPECT_EQ(get(server.url("/x")), GetParam().body);
+}
+
+std::string bodyPart() {
+    return std::string(500, 'b');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FetchAnswer,
+    ::testing::Values(
+        AnswerCase{"Ok", test::reply(200, "hello"), "hello"},
+        AnswerCase{"NotFoundBody", test::reply(404, "no such number"), "no such number"},
+        AnswerCase{"ServerErrorBody", test::reply(500, "broken"), "broken"},
+        AnswerCase{"Unauthorized",
+                   test::reply(401, "who?", {"WWW-Authenticate: Basic realm=\"q\""}), "who?"},
+        AnswerCase{"NoContent", test::reply(204, ""), ""},
+        AnswerCase{"WithoutLength", test::replyWithoutLength(200, "read to the close"),
+                   "read to the close"},
+        AnswerCase{"Chunked", test::replyChunked(200, {"abc", std::string("de\0f", 4), "ghi"}),
+                   std::string("abcde\0fghi", 10)},
+        AnswerCase{"BigWithLength", test::reply(200, bigBody()), bigBody()},
+        AnswerCase{"BigWithoutLength", test::replyWithoutLength(200, bigBody()), bigBody()},
+        AnswerCase{"BigChunked",
+                   test::replyChunked(200, {bigBody().substr(0, 100000), bigBody().substr(100000)}),
+                   bigBody()},
+        AnswerCase{"Http10StatusLine", Answer{.bytes = "HTTP/1.0 200 OK\r\n\r\nold style"},
+                   "old style"},
+        AnswerCase{
+            "ContinueFirst",
+            Answer{.bytes = "HTTP/1.1 100 Continue\r\n\r\n" + test::reply(200, "after").bytes},
+            "after"},
+        AnswerCase{"LengthShorterThanBody",
+                   Answer{.bytes = test::head(200, {"Content-Length: 3"}) + "abcdef"}, "abc"},
+        AnswerCase{"LengthLongerThanBody",
+                   Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart()},
+                   bodyPart()},
+        AnswerCase{"ResetMidBody",
+                   Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart(),
+                          .end = Answer::End::Reset},
+                   bodyPart()},
+        AnswerCase{"ResetMidBodyWithoutLength",
+                   Answer{.bytes = test::head(200, {}) + bodyPart(), .end = Answer::End::Reset},
+                   bodyPart()},
+        AnswerCase{
+            "ResetMidChunks",
+            Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nabc\r\n5\r\nde",
+                   .end = Answer::End::Reset},
+            "abcde"},
+        AnswerCase{"ResetBeforeAnyByte", Answer{.bytes = "", .end = Answer::End::Reset}, ""},
+        AnswerCase{"ClosedBeforeAnyByte", Answer{}, ""},
+        AnswerCase{"HeadOnlyThenClosed", Answer{.bytes = test::head(200, {"Content-Length: 10"})},
+                   ""},
+        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// --- redirects -----------------------------------------------------------------------------
+
+TEST_F(Fetch, FollowsRedirectsThroughItsOwnResolution) {
+    HttpServer other;
+    other.route("/z", test::reply(200, "elsewhere"));
+    const std::string elsewhere = other.url("/z");
+    struct Case {
+        int status;
+        std::string from;
+        std::string location;
+        std::string to;  // the target asked for next on this server; empty: on the other server
+    };
+    const Case cases[] = {
+        {302, "/d/a", "b", "/d/b"},
+        {301, "/d/e/a", "../x y/\xD6\xD0", "/d/x y/\xD6\xD0"},
+        {303, "/d/a?q=1", "?q=2", "/d/a?q=2"},
+        {307, "/d/a", "/top#frag", "/top"},
+        {308, "/d/a", server.url("/abs"), "/abs"},
+        {300, "/d/a", "//" + server.host() + "/proto-relative", "/proto-relative"},
+        {302, "/d/a", elsewhere, ""},
+        {302, "/d/a", "HTTP://" + other.host() + "/z", ""},
+    };
+    for (const Case& c : cases) {
+        server.reset();
+        other.reset();
+        other.route("/z", test::reply(200, "elsewhere"));
+        server.route(c.from, test::redirect(c.status, c.location));
+        if (!c.to.empty()) server.route(c.to, test::reply(200, "arrived"));
+        EXPECT_EQ(get(server.url(c.from)), c.to.empty() ? "elsewhere" : "arrived") << c.location;
+        const auto requests = c.to.empty() ? other.requests() : server.requests();
+        ASSERT_EQ(requests.size(), c.to.empty() ? 1u : 2u) << c.location;
+        // A hop is a fresh request: no Referer, nothing but the fixed headers.
+        EXPECT_EQ(requests.back().raw, plainRequest(c.to.empty() ? "/z" : c.to,
+                                                    c.to.empty() ? other.host() : server.host()))
+            << c.location;
+    }
+}
+
+TEST_F(Fetch, RedirectsNotFollowedGiveTheirOwnBody) {
+    const std::string cases[][2] = {
+        {"ftp://" + server.host() + "/x", "to ftp"},
+        {"file:///etc/passwd", "to a file"},
+        {"mailto:a@b", "to mail"},
+    };
+    for (const auto& [location, name] : cases) {
+        server.reset();
+        server.route("/x", test::redirect(302, location));
+        EXPECT_EQ(get(server.url("/x")), "moved") << name;
+        EXPECT_EQ(server.requests().size(), 1u) << name;
+    }
+    server.reset();
+    server.route("/none", test::reply(302, "no location"));
+    server.route("/304", test::reply(304, ""));
+    server.route("/200", test::reply(200, "stays", {"Location: /elsewhere"}));
+    EXPECT_EQ(get(server.url("/none")), "no location");
+    EXPECT_EQ(get(server.url("/304")), "");
+    EXPECT_EQ(get(server.url("/200")), "stays");
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(Fetch, FollowsTenRedirectsAndNoMore) {
+    for (int i = 0; i < 11; ++i)
+        server.route("/r" + std::to_string(i), test::redirect(302, "/r" + std::to_string(i + 1)));
+    server.route("/r10", test::reply(200, "ten hops"));
+    EXPECT_EQ(get(server.url("/r0")), "ten hops");
+    EXPECT_EQ(server.requests().size(), 11u);
+
+    server.reset();
+    server.route("/loop", test::redirect(302, "/loop"));
+    EXPECT_EQ(get(server.url("/loop")), "moved");
+    EXPECT_EQ(server.requests().size(), 11u);
+}
+
+// --- cookies and credentials ----------------------------------------------------------------
+
+// The cookies live as long as the program and go to 127.0.0.1 on every port, so the test keeps
+// its own to a path of its own.
+TEST_F(Fetch, CookiesGoWithLaterRequestsAndRedirectHops) {
+    server.route("/jar/set", test::reply(200, "set", {"Set-Cookie: flavour=plain; Path=/jar"}));
+    server.route("/jar/hop", test::redirect(302, "/jar/after", {"Set-Cookie: hop=1; Path=/jar"}));
+    EXPECT_EQ(get(server.url("/jar/set")), "set");
+    EXPECT_EQ(get(server.url("/jar/get")), "not found");
+    EXPECT_EQ(get(server.url("/elsewhere")), "not found");
+    EXPECT_EQ(get(server.url("/jar/hop")), "not found");
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_FALSE(r[0].hasHeader("Cookie"));
+    EXPECT_EQ(r[1].raw, "GET /jar/get HTTP/1.0\r\nHost: " + server.host() + "\r\nUser-Agent: " +
+                            kUserAgent + "\r\nAccept: */*\r\nCookie: flavour=plain\r\n\r\n");
+    EXPECT_FALSE(r[2].hasHeader("Cookie"));
+    EXPECT_EQ(r[3].header("Cookie"), "flavour=plain");
+    EXPECT_EQ(r[4].target, "/jar/after");
+    const std::string hopCookies = r[4].header("Cookie");
+    EXPECT_NE(hopCookies.find("hop=1"), std::string::npos) << hopCookies;
+    EXPECT_NE(hopCookies.find("flavour=plain"), std::string::npos) << hopCookies;
+}
+
+TEST_F(Fetch, CredentialsOnlyWhenTheServerAsks) {
+    server.route("/auth", [](const test::Request& r) {
+        return r.header("Authorization") == "Basic dXNlcjpwdw=="
+                   ? test::reply(200, "granted")
+                   : test::reply(401, "denied", {"WWW-Authenticate: Basic realm=\"qq\""});
+    });
+    server.route("/open", test::reply(200, "open"));
+    const std::string host = server.host();
+
+    EXPECT_EQ(get("http://user:pw@" + host + "/auth"), "granted");
+    auto r = server.requests();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_FALSE(r[0].hasHeader("Authorization"));
+    EXPECT_EQ(r[0].raw, plainRequest("/auth", host));
+    EXPECT_EQ(r[1].header("Authorization"), "Basic dXNlcjpwdw==");
+
+    server.reset();
+    server.route("/open", test::reply(200, "open"));
+    EXPECT_EQ(get("http://user:pw@" + host + "/open"), "open");
+    // Nothing of the earlier credentials stays with the handle.
+    EXPECT_EQ(get(server.url("/open")), "open");
+    r = server.requests();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].raw, plainRequest("/open", host));
+    EXPECT_EQ(r[1].raw, plainRequest("/open", host));
+}
+
+TEST_F(Fetch, NoCredentialsNoRetry) {
+    server.route("/auth", test::reply(401, "denied", {"WWW-Authenticate: Basic realm=\"qq\""}));
+    EXPECT_EQ(get(server.url("/auth")), "denied");
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// --- proxies -------------------------------------------------------------------------------
+
+// The server stands in for an HTTP proxy: a plain http request reaches it with the whole address
+// as its target, as a proxy needs it.
+TEST_F(Fetch, ThroughAnHttpProxyTheTargetIsTheWholeAddress) {
+    const ScopedEnv proxy("http_proxy", "http://" + server.host());
+    struct Case {
+        std::string address, target, host;
+    };
+    const Case cases[] = {
+        {"http://qqshow.invalid/a b/10/00", "http://qqshow.invalid/a b/10/00", "qqshow.invalid"},
+        {"http://qqshow.invalid:80/x#f", "http://qqshow.invalid/x", "qqshow.invalid"},
+        {"http://qqshow.invalid:8080/x", "http://qqshow.invalid:8080/x", "qqshow.invalid:8080"},
+        {"http://[2001:db8::1]:8080/x", "http://[2001:db8::1]:8080/x", "[2001:db8::1]:8080"},
+    };
+    for (const Case& c : cases) {
+        server.reset();
+        server.route(c.target, test::reply(200, "proxied"));
+        EXPECT_EQ(get(c.address), "proxied") << c.address;
+        const auto r = server.requests();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].target, c.target);
+        EXPECT_EQ(r[0].header("Host"), c.host);
+        EXPECT_EQ(r[0].header("User-Agent"), kUserAgent);
+    }
+}
+
+TEST_F(Fetch, HttpsGoesThroughAProxyTunnel) {
+    const ScopedEnv proxy("https_proxy", "http://" + server.host());
+    server.fallback([](const test::Request&) { return test::reply(403, "no tunnels"); });
+    EXPECT_EQ(get("https://qqshow.invalid/x"), "");
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].method, "CONNECT");
+    EXPECT_EQ(r[0].target, "qqshow.invalid:443");
+}
+
+TEST_F(Fetch, NoProxyHostsAreReachedDirectly) {
+    HttpServer proxyServer;
+    const ScopedEnv proxy("http_proxy", "http://" + proxyServer.host());
+    const ScopedEnv bypass("no_proxy", "example.invalid, 127.0.0.0/8");
+    server.route("/x", test::reply(200, "direct"));
+    EXPECT_EQ(get(server.url("/x")), "direct");
+    EXPECT_EQ(server.requests().at(0).raw, plainRequest("/x", server.host()));
+    EXPECT_EQ(proxyServer.connections(), 0u);
+}
+
+TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
+    struct Case {
+        std::string noProxy;
+        std::string host;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        {"example.com", "example.com", true},
+        {"example.com", "www.Example.COM", true},
+        {".example.com", "example.com", true},
+        {"example.com", "badexample.com", false},
+        {"example.com.", "example.com.", true},
+        {"*", "anything", true},
+        {"a.b, *", "anything", true},
+        {"10.0.0.0/8", "10.1.2.3", true},
+        {"10.0.0.0/8", "11.0.0.1", false},
+        {"10.1.2.3", "10.1.2.4", false},
+        {"::1", "[::1]", true},
+        {"fe80::/10", "[fe80::1]", true},
+        {"fe80::/10", "[2001:db8::1]", false},
+        {"localhost\t127.0.0.1", "127.0.0.1", true},
+        {"", "h", false},
+        {"10.0.0.0/33", "10.0.0.1", false},
+    };
+    const ScopedEnv http("http_proxy", "http://proxy.invalid:3128");
+    for (const Case& c : cases) {
+        const ScopedEnv list("no_proxy", c.noProxy);
+        EXPECT_EQ(proxy::forRequest(url::Scheme::Http, c.host).empty(), c.bypassed)
+            << c.noProxy << " / " << c.host;
+    }
+    {
+        // A CGI environment lets a client set HTTP_PROXY, so only the lower-case one counts.
+        const ScopedEnv lower("http_proxy", std::nullopt);
+        const ScopedEnv upper("HTTP_PROXY", "http://evil.invalid");
+        EXPECT_TRUE(proxy::forRequest(url::Scheme::Http, "h").empty());
+        const ScopedEnv all("ALL_PROXY", "socks5h://s.invalid");
+        EXPECT_EQ(str(proxy::forRequest(url::Scheme::Http, "h")), "socks5h://s.invalid");
+        const ScopedEnv secure("HTTPS_PROXY", "http://secure.invalid");
+        EXPECT_EQ(str(proxy::forRequest(url::Scheme::Https, "h")), "http://secure.invalid");
+    }
+    EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
+    EXPECT_TRUE(proxy::takesAbsoluteTargets("https://proxy.invalid"));
+    EXPECT_FALSE(proxy::takesAbsoluteTargets("SOCKS5h://s.invalid"));
+    EXPECT_FALSE(proxy::takesAbsoluteTargets("socks4://s.invalid"));
+}
+
+// --- time-outs and limits ------------------------------------------------------------------
+
+class FetchTimeout : public Fetch {
+  protected:
+    // Returns the bytes and checks that the fetch gave up well before the generous bound.
+    std::string timedGet(const std::string& address, const std::string& limits) {
+        const ScopedEnv hook(kTestTimeoutsVariable, limits);
+        const auto start = std::chrono::steady_clock::now();
+        std::string body = get(address);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        return body;
+    }
+};
+
+TEST_F(FetchTimeout, SilentServerGivesNothing) {
+    server.route("/x", Answer{.bytes = "", .end = Answer::End::Hang});
+    EXPECT_EQ(timedGet(server.url("/x"), "60000,1000,60000"), "");
+}
+
+TEST_F(FetchTimeout, ServerFallingSilentGivesTheBytesSoFar) {
+    server.route("/x", Answer{.bytes = test::head(200, {"Content-Length: 100"}) + "abc",
+                              .end = Answer::End::Hang});
+    EXPECT_EQ(timedGet(server.url("/x"), "60000,1000,60000"), "abc");
+}
+
+TEST_F(FetchTimeout, SlowTrickleIsCutByTheWholeLimit) {
+    const std::string body(200, 't');
+    Answer trickle = test::reply(200, body);
+    trickle.gap = 50ms;
+    trickle.trickleFrom = trickle.bytes.size() - body.size() + 5;
+    server.route("/x", trickle);
+    const std::string got = timedGet(server.url("/x"), "60000,60000,1500");
+    EXPECT_GE(got.size(), 5u);
+    EXPECT_LT(got.size(), body.size());
+    EXPECT_EQ(got, body.substr(0, got.size()));
+}
+
+// A listener whose queue is full and that never accepts: further connections hang in their
+// handshake, as with a host that drops every packet.
+TEST_F(FetchTimeout, ConnectingIsCutByTheConnectLimit) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    EXPECT_EQ(timedGet(url, "300,60000,60000"), "");
+    ::close(filler);
+    ::close(listener);
+}
+
+TEST_F(Fetch, BodyIsCutAt64MiB) {
+    constexpr std::size_t kLimit = std::size_t{64} << 20;
+    server.route("/huge", [](const test::Request&) {
+        std::string body(kLimit + 4096, 'h');
+        body[kLimit - 1] = 'z';
+        return test::reply(200, body);
+    });
+    const Bytes got = fetch(server.url("/huge"));
+    ASSERT_EQ(got.size(), kLimit);
+    EXPECT_EQ(got.front(), 'h');
+    EXPECT_EQ(got.back(), 'z');
+}
+
+// Running out of memory anywhere in a fetch, in libcurl's callbacks included, reaches the caller
+// as the heap's error, and the next fetch works as before.
+TEST_F(Fetch, OutOfMemoryReachesTheCallerAndTheHandleLives) {
+    server.route("/big", test::reply(200, bigBody()));
+    int failures = 0;
+    for (std::uint64_t n = 1; n < 1000; ++n) {
+        heap::failAllocation(n);
+        try {
+            const Bytes got = fetch(server.url("/big"));
+            heap::failAllocation(0);
+            EXPECT_EQ(str(got), bigBody());
+            break;
+        } catch (const heap::OutOfMemory&) {
+            ++failures;
+        }
+        heap::failAllocation(0);
+        ASSERT_EQ(get(server.url("/big")), bigBody()) << "after failing allocation " << n;
+    }
+    EXPECT_GT(failures, 3);
+}
+
+// --- https ---------------------------------------------------------------------------------
+
+// openssl s_server with a self-signed certificate, answering with its status page.
+class TlsServer {
+  public:
+    TlsServer() {
+        char dir[] = "/tmp/qqlookup-tls-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) return;
+        dir_ = dir;
+        const std::string make =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+            " -subj /CN=127.0.0.1 -keyout " +
+            dir_ + "/key.pem -out " + dir_ + "/cert.pem >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(out[1], 2);
+            ::close(out[0]);
+            const std::string key = dir_ + "/key.pem", cert = dir_ + "/cert.pem";
+            ::execlp("openssl", "openssl", "s_server", "-4", "-accept", "0", "-www", "-key",
+                     key.c_str(), "-cert", cert.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output_ = ::fdopen(out[0], "r");
+        char line[256];
+        while (output_ && std::fgets(line, sizeof line, output_)) {
+            const std::string text = line;
+            if (text.starts_with("ACCEPT")) {
+                port_ = std::atoi(text.substr(text.rfind(':') + 1).c_str());
+                break;
+            }
+        }
+    }
+    ~TlsServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (output_) std::fclose(output_);
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    int port() const { return port_; }
+
+  private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
+    int port_ = 0;
+};
+
+std::size_t appendTo(char* data, std::size_t, std::size_t n, void* s) {
+    static_cast<std::string*>(s)->append(data, n);
+    return n;
+}
+
+TEST(FetchHttps, RefusesACertificateItCannotVerify) {
+    TlsServer tls;
+    ASSERT_NE(tls.port(), 0) << "openssl s_server did not start";
+    const std::string url = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
+    EXPECT_EQ(get(url), "");
+
+    // The same server answers a client that does not check the certificate.
+    std::string page;
+    CURL* h = curl_easy_init();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &page);
+    EXPECT_EQ(curl_easy_perform(h), CURLE_OK);
+    curl_easy_cleanup(h);
+    EXPECT_NE(page.find("s_server"), std::string::npos) << page.substr(0, 200);
+}
+
+}  // namespace
+}  // namespace qql
