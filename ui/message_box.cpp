@@ -42,6 +42,8 @@ void reportAndDismiss(QMessageBox& box) {
 
 void runMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    // The text is shown as it is: a setting or a message that looks like markup stays text.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setEscapeButton(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
