@@ -3,3 +3,5 @@ qql_add_test(url_split_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/url_split_test.c
              LABELS fetch)
 qql_add_test(fetch_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_test.cpp LIBS qql_lookup CURL::libcurl
              LABELS fetch TIMEOUT 300)
+qql_add_test(fetch_actions_test QT SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_actions_test.cpp LIBS qql_shell
+             LABELS fetch TIMEOUT 300)

@@ -323,10 +323,16 @@ TEST_F(Fetch, CredentialsOnlyWhenTheServerAsks) {
     EXPECT_EQ(r[1].raw, plainRequest("/open", host));
 }
 
-TEST_F(Fetch, NoCredentialsNoRetry) {
+// Nothing of the credentials stays with the handle for a later address without them.
+TEST_F(Fetch, CredentialsGoOnlyWithTheirAddress) {
+    server.route("/auth", test::reply(401, "denied", {"WWW-Authenticate: Basic realm=\"qq\""}));
+    EXPECT_EQ(get("http://user:pw@" + server.host() + "/auth"), "denied");
+    server.reset();
     server.route("/auth", test::reply(401, "denied", {"WWW-Authenticate: Basic realm=\"qq\""}));
     EXPECT_EQ(get(server.url("/auth")), "denied");
-    EXPECT_EQ(server.requests().size(), 1u);
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].raw, plainRequest("/auth", server.host()));
 }
 
 // --- proxies -------------------------------------------------------------------------------
