@@ -3,10 +3,12 @@
 #include <limits>
 #include <string>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include "ui/html_viewer.h"
 #include "ui/picbox.h"
@@ -104,6 +106,26 @@ TransLabel::TransLabel(QWidget* parent) : QWidget(parent) {
 void TransLabel::mousePressEvent(QMouseEvent* e) { e->accept(); }
 void TransLabel::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
 void TransLabel::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+
+// The wheel goes to the deepest widget under the pointer among the siblings stacked below.
+void TransLabel::wheelEvent(QWheelEvent* e) {
+    QWidget* target = nullptr;
+    const QPoint at = mapToParent(e->position().toPoint());
+    for (QObject* o : parentWidget()->children()) {  // bottom of the stack first
+        if (o == this) break;
+        auto* sibling = qobject_cast<QWidget*>(o);
+        if (sibling == nullptr || !sibling->isVisible() || !sibling->geometry().contains(at))
+            continue;
+        QWidget* deepest = sibling->childAt(sibling->mapFromParent(at));
+        target = deepest != nullptr ? deepest : sibling;
+    }
+    if (target == nullptr) return e->ignore();
+    QWheelEvent passed(target->mapFromGlobal(e->globalPosition()), e->globalPosition(),
+                       e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(), e->phase(),
+                       e->inverted(), e->source(), e->pointingDevice());
+    QCoreApplication::sendEvent(target, &passed);
+    e->setAccepted(passed.isAccepted());
+}
 
 QWidget* createControl(const ControlDef& def, QWidget* parent) {
 #ifdef QQLOOKUP_TEST_HOOKS

@@ -12,7 +12,8 @@ namespace qql::ui {
 QWidget* createControl(const ControlDef& def, QWidget* parent);
 
 // A transparent child that swallows the mouse over what lies below it; it draws nothing and
-// takes no focus, so keys still reach the control underneath.
+// takes no focus, so keys still reach the control underneath. Only the wheel passes through, to
+// what lies below: the page may be scrolled and looked at, its links cannot be clicked.
 class TransLabel : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 };
 
 }  // namespace qql::ui

@@ -27,7 +27,7 @@ ToolRun runTool(const ToolOptions& options) {
 
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProgram(QStringLiteral(QQLOOKUP_EXE));
+    p.setProgram(options.program.isEmpty() ? QStringLiteral(QQLOOKUP_EXE) : options.program);
     p.start();
     ToolRun run;
     if (!p.waitForStarted(10000)) return run;

@@ -24,6 +24,7 @@ struct ToolRun {
 // pid; the run then waits up to timeoutMs for the tool to end (and kills it if it does not).
 struct ToolOptions {
     QProcessEnvironment env;
+    QString program;  // empty: the qqlookup of this build
     int timeoutMs = 20000;
     std::function<void(qint64 pid)> whileRunning;
 };
