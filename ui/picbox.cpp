@@ -19,7 +19,7 @@ PicBox::PicBox(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFile initial(QString::fromLatin1(kInitialPicture));
-    if (initial.open(QIODevice::ReadOnly)) show(picture::decode(byteSpan(initial.readAll())));
+    if (initial.open(QIODevice::ReadOnly)) present(picture::decode(byteSpan(initial.readAll())));
 }
 
 PicBox::~PicBox() { stopAnimation(); }
@@ -30,10 +30,10 @@ void PicBox::setBytes(const Bytes& bytes) {
     shown_ = QImage();
     bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<qsizetype>(bytes.size()));
-    show(picture::decode(bytes));
+    present(picture::decode(bytes));
 }
 
-void PicBox::show(picture::Picture picture) {
+void PicBox::present(picture::Picture picture) {
     picture_ = std::move(picture);
     shown_ = picture_.first;
     startOnPaint_ = picture_.animated();

@@ -41,7 +41,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    void show(picture::Picture picture);
+    void present(picture::Picture picture);
     void stopAnimation();
     // Worker thread: a finished frame, handed over to the window thread.
     void deliver(const QImage& frame);

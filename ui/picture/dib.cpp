@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "ui/picture/limits.h"
 
@@ -20,27 +19,30 @@ enum Compression : std::uint32_t {
 
 constexpr QRgb kOpaqueBlack = 0xFF000000;
 
-// One colour channel of a bit-field pixel, scaled to 8 bits with rounding, so 5-bit 31 and
-// 6-bit 63 both become 255.
+// One colour channel of a bit-field pixel, widened to 8 bits by repeating its bits (as GDI
+// does), so 5-bit 31 and 6-bit 63 both become 255, not 248 and 252.
 class Channel {
 public:
     Channel() = default;
     explicit Channel(std::uint32_t mask) : mask_(mask) {
         if (mask != 0) {
             shift_ = std::countr_zero(mask);
-            max_ = mask >> shift_;
+            bits_ = std::bit_width(mask >> shift_);
         }
     }
     int operator()(std::uint32_t pixel) const {
-        if (max_ == 0) return 0;
-        const std::uint64_t v = (pixel & mask_) >> shift_;
-        return static_cast<int>((v * 255 + max_ / 2) / max_);
+        if (bits_ == 0) return 0;
+        const std::uint32_t v = (pixel & mask_) >> shift_;
+        if (bits_ >= 8) return static_cast<int>(v >> (bits_ - 8)) & 0xFF;
+        std::uint32_t wide = v << (8 - bits_);
+        for (int filled = bits_; filled < 8; filled *= 2) wide |= wide >> filled;
+        return static_cast<int>(wide & 0xFF);
     }
 
 private:
     std::uint32_t mask_ = 0;
     int shift_ = 0;
-    std::uint32_t max_ = 0;
+    int bits_ = 0;
 };
 
 struct Layout {
@@ -188,16 +190,16 @@ bool readRows(const Layout& l, ByteSpan pixels, QImage& image, bool alpha) {
     return true;
 }
 
-// RLE8 and RLE4 into palette indices. Pixels the stream skips keep index 0, as in a zeroed
-// bitmap. The stream ends with its end-of-bitmap code or after the last row; running out of
-// bytes before either is a broken file.
+// RLE8 and RLE4. Pixels the stream skips are left transparent, as GDI leaves them undrawn, so
+// the box's background shows there. The stream ends with its end-of-bitmap code or after the
+// last row; running out of bytes before either is a broken file.
 bool readRle(const Layout& l, ByteSpan data, QImage& image) {
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(l.width) * l.height, 0);
+    image.fill(Qt::transparent);
     const bool four = l.compression == kRle4;
     std::int64_t x = 0, y = 0;
     std::size_t pos = 0;
     auto put = [&](std::uint8_t index) {
-        if (x < l.width && y < l.height) indices[static_cast<std::size_t>(y) * l.width + x] = index;
+        if (x < l.width && y < l.height) outputRow(image, l, static_cast<int>(y))[x] = l.palette[index];
         ++x;
     };
     bool ended = false;
@@ -231,18 +233,10 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
             }
         }
     }
-    for (int r = 0; r < l.height; ++r) {
-        const std::uint8_t* src = &indices[static_cast<std::size_t>(r) * l.width];
-        QRgb* dst = outputRow(image, l, r);
-        for (int i = 0; i < l.width; ++i) dst[i] = l.palette[src[i]];
-    }
     return true;
 }
 
-bool readPixels(const Layout& l, ByteSpan pixels, QImage& image, bool alpha) {
-    if (l.compression == kRle8 || l.compression == kRle4) return readRle(l, pixels, image);
-    return readRows(l, pixels, image, alpha);
-}
+bool isRle(const Layout& l) { return l.compression == kRle8 || l.compression == kRle4; }
 
 // The AND mask of an icon: set bits are transparent. An entry that leaves it out is opaque.
 void applyMask(const Layout& l, ByteSpan mask, QImage& image) {
@@ -282,14 +276,18 @@ std::optional<QImage> decodeBmp(ByteSpan file) {
     if (!l) return {};
     const std::uint32_t offset = le32(&file[10]);
     if (offset < kFileHeader + l->headerEnd || offset > file.size()) return {};
-    QImage image(l->width, l->height, QImage::Format_RGB32);
-    if (image.isNull() || !readPixels(*l, file.subspan(offset), image, false)) return {};
+    // Opaque palette colours are the same in both formats.
+    QImage image(l->width, l->height,
+                 isRle(*l) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    const ByteSpan pixels = file.subspan(offset);
+    if (!(isRle(*l) ? readRle(*l, pixels, image) : readRows(*l, pixels, image, false))) return {};
     return image;
 }
 
 std::optional<QImage> decodeIconDib(ByteSpan dib) {
     const std::optional<Layout> l = readLayout(dib, true);
-    if (!l || l->compression == kRle8 || l->compression == kRle4) return {};
+    if (!l || isRle(*l)) return {};
     QImage image(l->width, l->height, QImage::Format_ARGB32);
     const ByteSpan pixels = dib.subspan(l->headerEnd);
     const bool alpha = l->bpp == 32 && l->compression == kRgb;

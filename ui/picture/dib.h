@@ -10,7 +10,8 @@
 
 namespace qql::picture {
 
-// A BMP file ("BM" header). Opaque Format_RGB32.
+// A BMP file ("BM" header). Format_RGB32, or Format_ARGB32_Premultiplied for RLE, whose
+// skipped pixels are transparent.
 std::optional<QImage> decodeBmp(ByteSpan file);
 
 // The bitmap of an icon or cursor entry: a header whose height counts the colour bitmap and the

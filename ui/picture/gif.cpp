@@ -9,8 +9,6 @@ namespace qql::picture {
 namespace {
 
 constexpr QRgb kOpaqueBlack = 0xFF000000;
-// What one frame costs beside its pixels (giflib keeps a record of every frame it has seen).
-constexpr std::int64_t kFrameOverhead = 256;
 
 struct Source {
     ByteSpan bytes;
@@ -132,7 +130,7 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget) {
         if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR) return {};
         const GifImageDesc& desc = gif->Image;
         if (desc.Width != 0 && desc.Height != 0 && !fitsLimits(desc.Width, desc.Height)) return {};
-        spent += std::int64_t{desc.Width} * desc.Height + kFrameOverhead;
+        spent += std::int64_t{desc.Width} * desc.Height + kGifFrameOverhead;
         if (spent > budget) return {};
         next.palette = desc.ColorMap != nullptr ? makePalette(desc.ColorMap) : global;
         if (!next.palette || !readFrame(gif.get(), animation.screen, next)) return {};

@@ -34,8 +34,12 @@ struct GifAnimation {
     std::vector<GifFrame> frames;  // at least one, in file order
 };
 
+// What each frame costs beside its pixels (giflib keeps a record of every frame it has seen).
+inline constexpr std::int64_t kGifFrameOverhead = 256;
+
 // The frames of a GIF file. `budget` bounds the frame data: the declared area of all frames
-// (one byte a pixel) may not pass it. Nothing for a broken file or one outside the limits.
+// (one byte a pixel) and their overhead may not pass it. Nothing for a broken file or one
+// outside the limits.
 std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget = kMaxAnimationBytes);
 
 // Composes the frames in file order, off-screen, and starts again from a clear screen after the

@@ -1,0 +1,122 @@
+// The animation worker's timing on a manual clock: delays, looping forever, the 10 ms wake-up,
+// stopping, and no frame delivered after a stop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "tests/manual_clock.h"
+#include "tests/picture_fixtures.h"
+#include "ui/picture/animator.h"
+
+namespace qql::picture {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ManualClock;
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+               kBlack = 0xFF000000;
+const std::vector<QRgb> kPalette = {kRed, kGreen, kBlue, kWhite, kBlack};
+
+// A 1 x 1 animation whose frame i has colour index i % 5 and the given delay.
+std::shared_ptr<const GifAnimation> animation(const std::vector<int>& delays, int loopCount = 0) {
+    std::vector<test::GifFrameSpec> specs;
+    for (std::size_t i = 0; i < delays.size(); ++i)
+        specs.push_back(test::solidFrame({0, 0, 1, 1}, static_cast<std::uint8_t>(i % 5), delays[i]));
+    auto a = decodeGif(test::gifFile({1, 1}, kPalette, specs, loopCount));
+    return a ? std::make_shared<const GifAnimation>(std::move(*a)) : nullptr;
+}
+
+struct Shown {
+    std::chrono::milliseconds at;
+    QRgb colour;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Shown& s) {
+    return os << "{" << s.at.count() << " ms, " << std::hex << s.colour << std::dec << "}";
+}
+
+// Plays an animation on a manual clock and records which frame arrived when.
+class Player {
+public:
+    explicit Player(std::shared_ptr<const GifAnimation> a)
+        : clock_(std::make_shared<ManualClock>()), start_(clock_->now()) {
+        animator_ = std::make_unique<Animator>(a, clock_, [this](const QImage& frame) {
+            const std::lock_guard lock(mutex_);
+            shown_.push_back({elapsed(), frame.pixel(0, 0)});
+        });
+        EXPECT_TRUE(clock_->waitUntilAsleep());
+    }
+
+    // Moves the clock on in steps until `until` after the start.
+    void runUntil(std::chrono::milliseconds until, std::chrono::milliseconds step = 10ms) {
+        while (elapsed() < until) ASSERT_TRUE(clock_->advance(step));
+    }
+
+    std::vector<Shown> shown() {
+        const std::lock_guard lock(mutex_);
+        return shown_;
+    }
+
+    ManualClock& clock() { return *clock_; }
+    Animator& animator() { return *animator_; }
+
+private:
+    std::chrono::milliseconds elapsed() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - start_);
+    }
+
+    std::shared_ptr<ManualClock> clock_;
+    Clock::TimePoint start_;
+    std::mutex mutex_;
+    std::vector<Shown> shown_;
+    std::unique_ptr<Animator> animator_;  // last: stopped before what its sink uses goes
+};
+
+TEST(Animator, ShowsEachFrameForItsDelayAndLoopsForeverWhateverTheLoopCount) {
+    // Delays 0 (50 ms), 20 ms and 100 ms; the file asks for one loop only.
+    Player player(animation({0, 2, 10}, 1));
+    player.runUntil(600ms);
+    EXPECT_EQ(player.shown(), (std::vector<Shown>{{50ms, kGreen}, {70ms, kBlue}, {170ms, kRed},
+                                                  {220ms, kGreen}, {240ms, kBlue}, {340ms, kRed},
+                                                  {390ms, kGreen}, {410ms, kBlue}, {510ms, kRed},
+                                                  {560ms, kGreen}, {580ms, kBlue}}));
+}
+
+TEST(Animator, FiveFramesWithoutDelayShowFiftyMillisecondsEach) {
+    Player player(animation({0, 0, 0, 0, 0}));
+    player.runUntil(600ms, 5ms);
+    const std::vector<QRgb> colours = {kGreen, kBlue, kWhite, kBlack, kRed};
+    std::vector<Shown> expected;
+    for (int i = 1; i <= 12; ++i) expected.push_back({i * 50ms, colours[(i - 1) % 5]});
+    EXPECT_EQ(player.shown(), expected);
+}
+
+TEST(Animator, WakesAtLeastEveryTenMillisecondsEvenDuringLongDelays) {
+    Player player(animation({250, 250}));  // 2.5 s each
+    player.runUntil(3s);
+    EXPECT_EQ(player.shown(), (std::vector<Shown>{{2500ms, kGreen}}));
+    EXPECT_LE(player.clock().longestSleep(), kAnimationTick);
+}
+
+TEST(Animator, AfterALongStallGoesOnFromNowInsteadOfRushing) {
+    Player player(animation({5, 5, 5}));
+    ASSERT_TRUE(player.clock().advance(10s));  // as if the machine had been suspended
+    player.runUntil(10100ms);
+    EXPECT_EQ(player.shown(), (std::vector<Shown>{{10000ms, kGreen}, {10050ms, kBlue}, {10100ms, kRed}}));
+}
+
+TEST(Animator, StopWakesTheWorkerAtOnceAndNothingIsDeliveredAfterIt) {
+    Player player(animation({100, 100}));  // the worker is asleep, far from the next frame
+    player.runUntil(30ms);
+    player.animator().stop();  // would hang here if the stop had to wait for the clock
+    EXPECT_EQ(player.clock().sleepers(), 0);
+    player.runUntil(3s);
+    EXPECT_TRUE(player.shown().empty());
+    player.animator().stop();  // a second stop is harmless
+}
+
+}  // namespace
+}  // namespace qql::picture

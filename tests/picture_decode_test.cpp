@@ -1,0 +1,691 @@
+// Format sniffing and the still-image decoders (BMP, JPEG, ICO/CUR, PCX), each against
+// expected pixels, and hostile files of each kind, which must give no picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/picture_fixtures.h"
+#include "ui/picture/icon.h"
+#include "ui/picture/picture.h"
+
+namespace qql::picture {
+namespace {
+
+using test::Blob;
+using test::DibSpec;
+using test::IconEntry;
+using test::pixels;
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+               kBlack = 0xFF000000, kClear = 0;
+
+Blob bytesOf(std::initializer_list<int> list) {
+    Blob b;
+    for (int v : list) b.push_back(static_cast<std::uint8_t>(v));
+    return b;
+}
+
+void put32(Blob& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put16(Blob& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sniffing
+
+TEST(Sniff, TellsTheFormatByTheFirstSixBytesInOrder) {
+    const struct {
+        const char* name;
+        Blob bytes;
+        Format format;
+    } cases[] = {
+        {"empty", {}, Format::None},
+        {"BMP", bytesOf({'B', 'M', 0, 0, 0, 0}), Format::Bmp},
+        {"BMP, five bytes", bytesOf({'B', 'M', 0, 0, 0}), Format::None},
+        {"JPEG", bytesOf({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}), Format::Jpeg},
+        {"icon", bytesOf({0, 0, 1, 0, 1, 0}), Format::Icon},
+        {"icon, 300 entries", bytesOf({0, 0, 1, 0, 0x2C, 1}), Format::Icon},
+        {"icon without entries", bytesOf({0, 0, 1, 0, 0, 0}), Format::None},
+        {"cursor", bytesOf({0, 0, 2, 0, 3, 0}), Format::Cursor},
+        {"cursor without entries", bytesOf({0, 0, 2, 0, 0, 0}), Format::None},
+        {"directory of type 3", bytesOf({0, 0, 3, 0, 1, 0}), Format::None},
+        {"directory, reserved word set", bytesOf({1, 0, 1, 0, 1, 0}), Format::None},
+        {"GIF87a", bytesOf({'G', 'I', 'F', '8', '7', 'a'}), Format::Gif},
+        {"GIF89a", bytesOf({'G', 'I', 'F', '8', '9', 'a'}), Format::Gif},
+        {"GIF88a", bytesOf({'G', 'I', 'F', '8', '8', 'a'}), Format::None},
+        {"GIF89, five bytes", bytesOf({'G', 'I', 'F', '8', '9'}), Format::None},
+        {"PCX 256 colours, version 5", bytesOf({0x0A, 5, 1, 8, 0, 0}), Format::Pcx256},
+        {"PCX 256 colours, version 0", bytesOf({0x0A, 0, 1, 8, 0, 0}), Format::Pcx256},
+        {"PCX, version 6", bytesOf({0x0A, 6, 1, 8, 0, 0}), Format::None},
+        {"PCX, not RLE", bytesOf({0x0A, 5, 0, 8, 0, 0}), Format::None},
+        {"PCX black and white", bytesOf({0x0A, 3, 1, 1, 0, 0}), Format::PcxMono},
+        {"PCX 1 bpp, version 5", bytesOf({0x0A, 5, 1, 1, 0, 0}), Format::None},
+        {"PCX 4 bpp", bytesOf({0x0A, 5, 1, 4, 0, 0}), Format::None},
+        {"PNG", bytesOf({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), Format::None},
+        {"an HTML error page", bytesOf({'<', 'h', 't', 'm', 'l', '>'}), Format::None},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sniff(c.bytes), c.format) << c.name;
+}
+
+TEST(Decode, PngAndUnknownBytesGiveNoPicture) {
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(kRed);
+    EXPECT_TRUE(decode(test::pngBytes(red)).isNull());
+    EXPECT_TRUE(decode(Blob{}).isNull());
+    EXPECT_TRUE(decode(bytesOf({'B', 'M'})).isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// BMP
+
+struct Expected {
+    int width;
+    int height;
+    std::vector<QRgb> pixels;  // top row first
+};
+
+// `topFirst` in display order, turned into stored (bottom-up) order.
+std::vector<std::uint32_t> bottomUp(const std::vector<std::uint32_t>& topFirst, int width) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t row = topFirst.size() / width; row-- > 0;)
+        out.insert(out.end(), topFirst.begin() + row * width, topFirst.begin() + (row + 1) * width);
+    return out;
+}
+
+struct PaletteCase {
+    int bpp;
+    int width;
+};
+
+struct BmpCase {
+    std::string name;
+    DibSpec spec;
+    Expected expected;
+};
+
+// A palette picture: index (x + 2y) % colours, with a distinct colour per index.
+BmpCase paletteCase(int bpp, int width, int headerSize = 40) {
+    const int colours = 1 << bpp, height = 3;
+    std::vector<QRgb> palette;
+    for (int i = 0; i < colours; ++i) palette.push_back(qRgb(i * 16 % 256, 255 - i, i * 5 % 256));
+    std::vector<std::uint32_t> indices;
+    Expected e{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            indices.push_back((x + 2 * y) % colours);
+            e.pixels.push_back(palette[indices.back()]);
+        }
+    DibSpec s{.headerSize = headerSize, .width = width, .height = height, .bpp = bpp};
+    s.palette = palette;
+    s.pixels = test::packRows(bottomUp(indices, width), width, bpp);
+    return {std::to_string(bpp) + " bpp, header " + std::to_string(headerSize), s, e};
+}
+
+// Six colours, 3 x 2, given as raw pixel values of `bpp` bits.
+BmpCase rawCase(std::string name, int bpp, std::vector<std::uint32_t> values,
+                std::vector<QRgb> expected, bool topDown = false) {
+    DibSpec s{.width = 3, .height = topDown ? -2 : 2, .bpp = bpp};
+    s.pixels = test::packRows(topDown ? values : bottomUp(values, 3), 3, bpp);
+    return {std::move(name), s, {3, 2, std::move(expected)}};
+}
+
+std::vector<BmpCase> bmpCases() {
+    std::vector<BmpCase> cases;
+    cases.push_back(paletteCase(1, 11));  // a row crosses bytes
+    cases.push_back(paletteCase(4, 5));   // an odd number of nibbles
+    cases.push_back(paletteCase(8, 3));
+    cases.push_back(paletteCase(8, 3, 12));  // core header, three-byte palette entries
+    cases.push_back(paletteCase(8, 3, 124));
+
+    const std::vector<QRgb> six = {qRgb(250, 10, 20), qRgb(30, 240, 40), qRgb(50, 60, 230),
+                                   qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(120, 130, 140)};
+    std::vector<std::uint32_t> rgb24, xrgb32, rgbx32;
+    for (QRgb c : six) {
+        rgb24.push_back(c & 0xFFFFFF);
+        xrgb32.push_back(c & 0xFFFFFF);  // the fourth byte is zero: no alpha in a BMP file
+        rgbx32.push_back((c & 0xFFFFFF) << 8);
+    }
+    cases.push_back(rawCase("24 bpp bottom-up", 24, rgb24, six));
+    cases.push_back(rawCase("24 bpp top-down", 24, rgb24, six, true));
+    cases.push_back(rawCase("32 bpp", 32, xrgb32, six));
+    {
+        BmpCase c = rawCase("32 bpp bit fields R-G-B-X", 32, rgbx32, six);
+        c.spec.compression = 3;
+        c.spec.masks = {0xFF000000, 0x00FF0000, 0x0000FF00};
+        cases.push_back(c);
+    }
+    {
+        BmpCase c = rawCase("24 bpp, V4 header", 24, rgb24, six, true);
+        c.spec.headerSize = 108;
+        cases.push_back(c);
+    }
+
+    // 16 bpp: 5-bit 16 is 132 and 6-bit 32 is 130 on the 0..255 scale.
+    const std::vector<QRgb> six16 = {kRed, kGreen, kBlue, kWhite, kBlack, qRgb(132, 132, 132)};
+    const std::vector<std::uint32_t> v555 = {31 << 10, 31 << 5, 31, 0x7FFF, 0,
+                                             16 << 10 | 16 << 5 | 16};
+    cases.push_back(rawCase("16 bpp default 5-5-5", 16, v555, six16));
+    {
+        std::vector<std::uint32_t> v555x = v555;
+        for (auto& v : v555x) v |= 0x8000;  // the unused top bit is ignored
+        cases.push_back(rawCase("16 bpp 5-5-5, top bit set", 16, v555x, six16));
+    }
+    const std::vector<std::uint32_t> v565 = {31 << 11, 63 << 5, 31, 0xFFFF, 0,
+                                             16 << 11 | 32 << 5 | 16};
+    std::vector<QRgb> six565 = six16;
+    six565[5] = qRgb(132, 130, 132);
+    {
+        BmpCase c = rawCase("16 bpp bit fields 5-6-5", 16, v565, six565);
+        c.spec.compression = 3;
+        c.spec.masks = {0xF800, 0x07E0, 0x001F};
+        cases.push_back(c);
+    }
+    {
+        BmpCase c = rawCase("16 bpp bit fields 5-6-5 in a V5 header, top-down", 16, v565, six565,
+                            true);
+        c.spec.headerSize = 124;
+        c.spec.compression = 3;
+        c.spec.masks = {0xF800, 0x07E0, 0x001F};
+        cases.push_back(c);
+    }
+    {
+        BmpCase c = rawCase("16 bpp, V4 header with masks but no bit fields", 16, v555, six16);
+        c.spec.headerSize = 108;
+        c.spec.masks = {0xF800, 0x07E0, 0x001F};  // ignored without the bit-field compression
+        cases.push_back(c);
+    }
+    {
+        // Palette of three colours: indices past it show black.
+        DibSpec s{.width = 4, .height = 1, .bpp = 8, .colorsUsed = 3};
+        s.palette = {kRed, kGreen, kBlue};
+        s.pixels = test::packRows({0, 1, 2, 7}, 4, 8);
+        cases.push_back({"8 bpp with a short palette", s, {4, 1, {kRed, kGreen, kBlue, kBlack}}});
+    }
+
+    // RLE8: 4 x 3, palette black, red, green, blue. Stored bottom row first. What the stream
+    // skips stays clear, so the box's white shows there.
+    {
+        DibSpec s{.width = 4, .height = 3, .bpp = 8, .compression = 1};
+        s.palette = {kBlack, kRed, kGreen, kBlue};
+        s.pixels = bytesOf({3, 1,                // three times red
+                            0, 3, 2, 3, 1, 0,    // absolute: green, blue (cut), red (cut), pad
+                            0, 0,                // end of line
+                            0, 2, 1, 1,          // one right and one up: into the top row
+                            2, 3,                // two times blue
+                            0, 1});              // end of bitmap
+        cases.push_back({"RLE8 with runs, absolute mode, delta and clipping", s,
+                         {4, 3, {kClear, kBlue, kBlue, kClear,  //
+                                 kClear, kClear, kClear, kClear,  //
+                                 kRed, kRed, kRed, kGreen}}});
+    }
+    {
+        DibSpec s{.width = 5, .height = 2, .bpp = 4, .compression = 2};
+        for (int i = 0; i < 16; ++i) s.palette.push_back(qRgb(i * 16, 0, 255 - i * 16));
+        s.pixels = bytesOf({5, 0x12,              // 1, 2, 1, 2, 1
+                            0, 0,                 // end of line
+                            0, 3, 0x34, 0x50,     // absolute: 3, 4, 5
+                            2, 0x66,              // 6, 6
+                            0, 1});
+        const auto p = [&](int i) { return s.palette[i]; };
+        cases.push_back({"RLE4 with runs and absolute mode", s,
+                         {5, 2, {p(3), p(4), p(5), p(6), p(6), p(1), p(2), p(1), p(2), p(1)}}});
+    }
+    {
+        // The stream may stop once every row is done, without the end-of-bitmap code.
+        DibSpec s{.width = 2, .height = 1, .bpp = 8, .compression = 1};
+        s.palette = {kBlack, kRed};
+        s.pixels = bytesOf({2, 1, 0, 0});
+        cases.push_back({"RLE8 ending with the last line", s, {2, 1, {kRed, kRed}}});
+    }
+    return cases;
+}
+
+TEST(Bmp, DecodesEveryDepthAndLayoutToTheExpectedPixels) {
+    for (const BmpCase& c : bmpCases()) {
+        SCOPED_TRACE(c.name);
+        const Picture p = decode(test::bmpFile(c.spec));
+        ASSERT_FALSE(p.isNull());
+        EXPECT_FALSE(p.animated());
+        EXPECT_EQ(p.first.size(), QSize(c.expected.width, c.expected.height));
+        EXPECT_EQ(pixels(p.first), c.expected.pixels);
+    }
+}
+
+TEST(Bmp, LastRowWithoutItsPaddingStillDecodes) {
+    DibSpec s{.width = 1, .height = 2, .bpp = 24};
+    s.pixels = test::packRows({0x0000FF, 0xFF0000}, 1, 24);
+    Blob file = test::bmpFile(s);
+    file.resize(file.size() - 1);
+    const Picture p = decode(file);
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(pixels(p.first), (std::vector<QRgb>{kRed, kBlue}));
+}
+
+// A valid 3 x 2, 24-bpp file to break.
+Blob goodBmp() {
+    DibSpec s{.width = 3, .height = 2, .bpp = 24};
+    s.pixels = test::packRows(std::vector<std::uint32_t>(6, 0x123456), 3, 24);
+    return test::bmpFile(s);
+}
+
+Blob rleBmp(Blob stream) {
+    DibSpec s{.width = 4, .height = 2, .bpp = 8, .compression = 1};
+    s.palette = {kBlack, kRed};
+    s.pixels = std::move(stream);
+    return test::bmpFile(s);
+}
+
+TEST(Bmp, BrokenOrOversizedFilesGiveNoPicture) {
+    // Offsets into a file with a 40-byte header: 14 file header, 18 width, 22 height, 28 bpp,
+    // 30 compression, 46 colours used; the pixels start at 54.
+    const struct {
+        const char* name;
+        std::function<Blob()> make;
+    } cases[] = {
+        {"only the file header", [] { Blob b = goodBmp(); b.resize(14); return b; }},
+        {"header cut short", [] { Blob b = goodBmp(); b.resize(30); return b; }},
+        {"pixels cut into the last row", [] { Blob b = goodBmp(); b.resize(b.size() - 4); return b; }},
+        {"unknown header size", [] { Blob b = goodBmp(); put32(b, 14, 41); return b; }},
+        {"width 0", [] { Blob b = goodBmp(); put32(b, 18, 0); return b; }},
+        {"negative width", [] { Blob b = goodBmp(); put32(b, 18, static_cast<std::uint32_t>(-3)); return b; }},
+        {"height 0", [] { Blob b = goodBmp(); put32(b, 22, 0); return b; }},
+        {"width 16385", [] { Blob b = goodBmp(); put32(b, 18, 16385); return b; }},
+        {"height 16385", [] { Blob b = goodBmp(); put32(b, 22, 16385); return b; }},
+        {"top-down height -16385", [] { Blob b = goodBmp(); put32(b, 22, static_cast<std::uint32_t>(-16385)); return b; }},
+        {"height of the lowest int", [] { Blob b = goodBmp(); put32(b, 22, 0x80000000u); return b; }},
+        {"16384 x 4000 pixels", [] { Blob b = goodBmp(); put32(b, 18, 16384); put32(b, 22, 4000); return b; }},
+        {"7 bpp", [] { Blob b = goodBmp(); put16(b, 28, 7); return b; }},
+        {"JPEG inside", [] { Blob b = goodBmp(); put32(b, 30, 4); return b; }},
+        {"PNG inside", [] { Blob b = goodBmp(); put32(b, 30, 5); return b; }},
+        {"RLE8 at 24 bpp", [] { Blob b = goodBmp(); put32(b, 30, 1); return b; }},
+        {"bit fields at 24 bpp", [] { Blob b = goodBmp(); put32(b, 30, 3); return b; }},
+        {"pixel offset past the end", [] { Blob b = goodBmp(); put32(b, 10, 4000); return b; }},
+        {"pixel offset inside the header", [] { Blob b = goodBmp(); put32(b, 10, 20); return b; }},
+        {"300 palette colours", [] { Blob b = goodBmp(); put32(b, 46, 300); return b; }},
+        {"palette past the end",
+         [] {
+             DibSpec s{.width = 1, .height = 1, .bpp = 8, .colorsUsed = 2};
+             s.palette = {kRed, kGreen};
+             Blob b = test::bmpFile(s);  // no pixels, and the palette is cut too
+             b.resize(b.size() - 3);
+             return b;
+         }},
+        {"bit-field masks past the end",
+         [] {
+             DibSpec s{.width = 1, .height = 1, .bpp = 16, .compression = 3};
+             Blob b = test::bmpFile(s);
+             return b;
+         }},
+        {"RLE8 without end and rows left", [] { return rleBmp(bytesOf({2, 1, 0, 0, 2, 1})); }},
+        {"RLE8 absolute run past the end", [] { return rleBmp(bytesOf({0, 5, 1, 1})); }},
+        {"RLE8 delta past the end", [] { return rleBmp(bytesOf({0, 2, 1})); }},
+        {"RLE8 with a lone byte", [] { return rleBmp(bytesOf({2})); }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+}
+
+TEST(Bmp, RleJumpsFarOutsideThePictureAreHarmless) {
+    // Deltas and runs that land far right or far below are cut off, not written.
+    const Picture p = decode(rleBmp(bytesOf({0, 2, 255, 0, 255, 1, 0, 0, 0, 2, 0, 255, 0, 1})));
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(pixels(p.first), std::vector<QRgb>(8, kClear));
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+// Four 16 x 16 blocks, so that compression keeps the colours close.
+struct Quadrants {
+    std::vector<std::uint8_t> samples[4];  // top left, top right, bottom left, bottom right
+    QRgb expected[4];
+};
+
+test::JpegSpec quadrantJpeg(int components, const Quadrants& q) {
+    test::JpegSpec s{.width = 32, .height = 32, .components = components};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const auto& v = q.samples[(y / 16) * 2 + x / 16];
+            s.samples.insert(s.samples.end(), v.begin(), v.end());
+        }
+    return s;
+}
+
+void expectQuadrants(const Picture& p, const QRgb (&expected)[4]) {
+    ASSERT_FALSE(p.isNull());
+    ASSERT_EQ(p.first.size(), QSize(32, 32));
+    const QPoint centres[4] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
+    for (int i = 0; i < 4; ++i) {
+        const QRgb got = p.first.pixel(centres[i]);
+        EXPECT_EQ(qAlpha(got), 255);
+        EXPECT_NEAR(qRed(got), qRed(expected[i]), 8) << "quadrant " << i;
+        EXPECT_NEAR(qGreen(got), qGreen(expected[i]), 8) << "quadrant " << i;
+        EXPECT_NEAR(qBlue(got), qBlue(expected[i]), 8) << "quadrant " << i;
+    }
+}
+
+const Quadrants kRgbQuadrants = {
+    {{220, 30, 40}, {30, 200, 60}, {40, 60, 210}, {240, 240, 240}},
+    {qRgb(220, 30, 40), qRgb(30, 200, 60), qRgb(40, 60, 210), qRgb(240, 240, 240)}};
+
+// Ink amounts (C, M, Y, K) and the colours they print as.
+const Quadrants kInkQuadrants = {
+    {{0, 255, 255, 0}, {255, 0, 255, 0}, {0, 0, 0, 128}, {0, 0, 255, 64}},
+    {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(127, 127, 127), qRgb(191, 191, 0)}};
+
+Quadrants inverted(Quadrants q) {
+    for (auto& s : q.samples)
+        for (auto& v : s) v = 255 - v;
+    return q;
+}
+
+TEST(Jpeg, DecodesEveryKindToRgb) {
+    const Quadrants grey = {{{40}, {90}, {160}, {230}},
+                            {qRgb(40, 40, 40), qRgb(90, 90, 90), qRgb(160, 160, 160),
+                             qRgb(230, 230, 230)}};
+    const struct {
+        const char* name;
+        test::JpegSpec spec;
+        const Quadrants& q;
+    } cases[] = {
+        {"baseline", quadrantJpeg(3, kRgbQuadrants), kRgbQuadrants},
+        {"progressive",
+         [] {
+             auto s = quadrantJpeg(3, kRgbQuadrants);
+             s.progressive = true;
+             return s;
+         }(),
+         kRgbQuadrants},
+        {"4:2:0 chroma",
+         [] {
+             auto s = quadrantJpeg(3, kRgbQuadrants);
+             s.fullChroma = false;
+             return s;
+         }(),
+         kRgbQuadrants},
+        {"greyscale", quadrantJpeg(1, grey), grey},
+        {"greyscale progressive",
+         [&] {
+             auto s = quadrantJpeg(1, grey);
+             s.progressive = true;
+             return s;
+         }(),
+         grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectQuadrants(decode(test::jpegFile(c.spec)), c.q.expected);
+    }
+}
+
+TEST(Jpeg, CmykAndYcckShowTheirTrueColours) {
+    // Adobe's files store the inks inverted and say so with their marker; libjpeg writes that
+    // marker for CMYK and YCCK unless told not to.
+    const Quadrants adobe = inverted(kInkQuadrants);
+    const struct {
+        const char* name;
+        const Quadrants& stored;
+        bool ycck;
+        bool marker;
+    } cases[] = {
+        {"CMYK with the Adobe marker", adobe, false, true},
+        {"YCCK with the Adobe marker", adobe, true, true},
+        {"CMYK without the marker", kInkQuadrants, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::JpegSpec s = quadrantJpeg(4, c.stored);
+        s.ycck = c.ycck;
+        s.adobeMarker = c.marker;
+        expectQuadrants(decode(test::jpegFile(s)), kInkQuadrants.expected);
+    }
+}
+
+// Offset of the frame header's height field (SOF0 or SOF2); the width follows it.
+std::size_t heightFieldAt(const Blob& b) {
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) return i + 5;
+    return 0;
+}
+
+void putBe16(Blob& b, std::size_t at, int v) {
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+TEST(Jpeg, BrokenOrOversizedFilesGiveNoPicture) {
+    const Blob good = test::jpegFile(quadrantJpeg(3, kRgbQuadrants));
+    const auto progressive = [] {
+        auto s = quadrantJpeg(3, kRgbQuadrants);
+        s.progressive = true;
+        return test::jpegFile(s);
+    }();
+    ASSERT_NE(heightFieldAt(good), 0u);
+    const struct {
+        const char* name;
+        std::function<Blob()> make;
+    } cases[] = {
+        {"only the start marker", [] { return bytesOf({0xFF, 0xD8, 0xFF, 0xD9, 0, 0}); }},
+        {"junk after the start marker", [] { return bytesOf({0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}); }},
+        {"cut in the middle", [&] { return Blob(good.begin(), good.begin() + good.size() / 2); }},
+        {"progressive cut in the middle",
+         [&] { return Blob(progressive.begin(), progressive.begin() + progressive.size() / 2); }},
+        {"cut before the end marker", [&] { return Blob(good.begin(), good.end() - 2); }},
+        {"junk before the end marker",
+         [&] {
+             Blob b = good;
+             b.insert(b.end() - 2, {1, 2, 3, 4});
+             return b;
+         }},
+        {"width 16385", [&] { Blob b = good; putBe16(b, heightFieldAt(b) + 2, 16385); return b; }},
+        {"height 16385", [&] { Blob b = good; putBe16(b, heightFieldAt(b), 16385); return b; }},
+        {"16384 x 4000 pixels",
+         [&] {
+             Blob b = good;
+             putBe16(b, heightFieldAt(b), 4000);
+             putBe16(b, heightFieldAt(b) + 2, 16384);
+             return b;
+         }},
+        {"width 0", [&] { Blob b = good; putBe16(b, heightFieldAt(b) + 2, 0); return b; }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ICO and CUR
+
+IconEntry dirEntry(int width, int colours) { return {width, width, colours, Blob(40, 0)}; }
+
+TEST(Icon, ChoosesTheFirst32PixelEntryWithAtLeast16ColoursElseTheLast) {
+    const struct {
+        const char* name;
+        std::vector<IconEntry> entries;
+        std::size_t chosen;
+    } cases[] = {
+        {"one entry", {dirEntry(16, 16)}, 0},
+        {"32 px with 16 colours among others", {dirEntry(16, 16), dirEntry(32, 16), dirEntry(48, 16)}, 1},
+        {"the first of two that qualify", {dirEntry(48, 0), dirEntry(32, 16), dirEntry(32, 0)}, 1},
+        {"32 px with 2 colours does not qualify", {dirEntry(32, 2), dirEntry(32, 16), dirEntry(16, 0)}, 1},
+        {"32 px with 8 colours, nothing else: the last", {dirEntry(32, 8), dirEntry(16, 16), dirEntry(24, 16)}, 2},
+        {"a count of 0 means 256 or more colours", {dirEntry(16, 16), dirEntry(32, 0), dirEntry(48, 0)}, 1},
+        {"width 0 means 256, not 32", {dirEntry(0, 16), dirEntry(16, 16)}, 1},
+        {"no 32 px entry: the last", {dirEntry(16, 16), dirEntry(48, 16)}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseIconEntry(test::iconFile(1, c.entries)), c.chosen) << c.name;
+        EXPECT_EQ(chooseIconEntry(test::iconFile(2, c.entries)), c.chosen) << c.name << ", cursor";
+    }
+}
+
+QImage solid(int w, int h, QRgb colour) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// 3 x 2: a colour row over a row with one transparent pixel.
+QImage iconImage() {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.setPixel(0, 0, kRed);
+    image.setPixel(1, 0, kGreen);
+    image.setPixel(2, 0, kBlue);
+    image.setPixel(0, 1, kWhite);
+    image.setPixel(1, 1, 0);
+    image.setPixel(2, 1, kBlack);
+    return image;
+}
+
+TEST(Icon, DecodesTheChosenEntry) {
+    const Blob file = test::iconFile(1, {{16, 16, 16, test::iconDib(solid(16, 16, kRed), 24)},
+                                         {32, 32, 2, test::iconDib(solid(32, 32, kGreen), 24)},
+                                         {32, 32, 0, test::iconDib(solid(32, 32, kBlue), 32)},
+                                         {48, 48, 0, test::iconDib(solid(48, 48, kWhite), 32)}});
+    const Picture p = decode(file);
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(p.first.size(), QSize(32, 32));
+    EXPECT_EQ(p.first.pixel(5, 5), kBlue);
+
+    const Picture last = decode(test::iconFile(
+        2, {{16, 16, 16, test::iconDib(solid(16, 16, kRed), 24)},
+            {48, 48, 0, test::pngBytes(solid(48, 48, kGreen))}}));
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last.first.size(), QSize(48, 48));
+    EXPECT_EQ(last.first.pixel(5, 5), kGreen);
+}
+
+TEST(Icon, EntryBitmapsKeepTheirTransparency) {
+    const std::vector<QRgb> masked = pixels(iconImage());
+    QImage halfRed = iconImage();
+    halfRed.setPixel(0, 0, qRgba(255, 0, 0, 128));
+    const std::vector<QRgb> half = pixels(halfRed);
+
+    DibSpec indexed{.width = 3, .height = 4, .bpp = 4, .colorsUsed = 5};
+    indexed.palette = {kRed, kGreen, kBlue, kWhite, kBlack};
+    indexed.pixels = test::packRows({3, 0, 4, 0, 1, 2}, 3, 4);          // colour rows, bottom up
+    const Blob mask = test::packRows({0, 1, 0, 0, 0, 0}, 3, 1);        // the middle bottom pixel
+    indexed.pixels.insert(indexed.pixels.end(), mask.begin(), mask.end());
+
+    QImage noAlpha = iconImage();  // 32 bpp whose alpha bytes are all zero: the mask decides
+    Blob noAlphaDib = test::iconDib(noAlpha, 32);
+    for (std::size_t i = 40 + 3; i < 40 + 4 * 6; i += 4) noAlphaDib[i] = 0;
+
+    Blob unmasked = test::iconDib(iconImage(), 24);  // an entry without its AND mask is opaque
+    unmasked.resize(unmasked.size() - 8);
+    std::vector<QRgb> opaque = masked;
+    opaque[4] = kBlack;
+
+    const struct {
+        const char* name;
+        Blob dib;
+        std::vector<QRgb> expected;
+    } cases[] = {
+        {"24 bpp with mask", test::iconDib(iconImage(), 24), masked},
+        {"32 bpp with alpha", test::iconDib(halfRed, 32), half},
+        {"32 bpp without alpha", noAlphaDib, masked},
+        {"4 bpp with mask", test::dibBytes(indexed), masked},
+        {"24 bpp, mask left out", unmasked, opaque},
+        {"PNG", test::pngBytes(halfRed), half},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture p = decode(test::iconFile(1, {{3, 2, 0, c.dib}}));
+        ASSERT_FALSE(p.isNull());
+        EXPECT_EQ(p.first.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(pixels(p.first), c.expected);
+    }
+}
+
+TEST(Icon, BrokenOrOversizedFilesGiveNoPicture) {
+    const Blob dib = test::iconDib(iconImage(), 24);
+    const Blob good = test::iconFile(1, {{3, 2, 0, dib}});
+    ASSERT_FALSE(decode(good).isNull());
+    const struct {
+        const char* name;
+        std::function<Blob()> make;
+    } cases[] = {
+        {"directory longer than the file", [&] { Blob b = good; put16(b, 4, 2); return b; }},
+        {"directory cut short", [&] { return Blob(good.begin(), good.begin() + 12); }},
+        {"entry past the end", [&] { Blob b = good; put32(b, 6 + 12, 5000); return b; }},
+        {"entry size past the end", [&] { Blob b = good; put32(b, 6 + 8, 5000); return b; }},
+        {"entry size overflowing", [&] { Blob b = good; put32(b, 6 + 8, 0xFFFFFFF0u); return b; }},
+        {"entry of size 0", [&] { Blob b = good; put32(b, 6 + 8, 0); return b; }},
+        {"bitmap 16385 wide", [&] { Blob b = good; put32(b, 22 + 4, 16385); return b; }},
+        {"bitmap of negative height", [&] { Blob b = good; put32(b, 22 + 8, static_cast<std::uint32_t>(-4)); return b; }},
+        {"bitmap rows cut", [&] { Blob b = good; put32(b, 6 + 8, 40 + 8); b.resize(22 + 48); return b; }},
+        {"RLE bitmap", [&] { Blob b = good; put32(b, 22 + 16, 1); put16(b, 22 + 14, 8); return b; }},
+        {"garbage entry", [] { return test::iconFile(1, {{32, 32, 0, Blob(64, 0xAB)}}); }},
+        {"PNG claiming 20000 px",
+         [] {
+             Blob png = test::pngBytes(solid(2, 2, kRed));
+             png[16] = 0, png[17] = 0, png[18] = 0x4E, png[19] = 0x20;
+             return test::iconFile(1, {{0, 0, 0, png}});
+         }},
+        {"PNG cut short",
+         [] {
+             Blob png = test::pngBytes(solid(8, 8, kRed));
+             png.resize(30);
+             return test::iconFile(1, {{8, 8, 0, png}});
+         }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PCX
+
+TEST(Pcx, Decodes256ColourAndBlackAndWhite) {
+    std::vector<QRgb> palette;
+    for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, 255 - i, (i * 7) % 256));
+    // Values of 0xC0 and above must be escaped; the long run of 9 crosses two line ends.
+    const std::vector<std::uint8_t> indices = {1, 2, 0xC0, 0xFF, 200, 9,  //
+                                               9, 9, 9,    9,    9,   9,  //
+                                               9, 9, 9,    9,    9,   17};
+    std::vector<QRgb> expected;
+    for (auto i : indices) expected.push_back(palette[i]);
+    const Picture colour = decode(test::pcxFile(6, 3, indices, palette));
+    ASSERT_FALSE(colour.isNull());
+    EXPECT_EQ(colour.first.size(), QSize(6, 3));
+    EXPECT_EQ(pixels(colour.first), expected);
+
+    const std::vector<std::uint8_t> bits = {1, 0, 1, 1, 0, 0, 0, 1, 1, 0,  //
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    expected.clear();
+    for (auto b : bits) expected.push_back(b ? kWhite : kBlack);
+    const Picture mono = decode(test::pcxFile(10, 2, bits, {}));
+    ASSERT_FALSE(mono.isNull());
+    EXPECT_EQ(pixels(mono.first), expected);
+}
+
+TEST(Pcx, BrokenOrOversizedFilesGiveNoPicture) {
+    const std::vector<QRgb> palette(256, kRed);
+    const Blob colour = test::pcxFile(6, 4, std::vector<std::uint8_t>(24, 3), palette);
+    std::vector<std::uint8_t> noise;
+    for (int i = 0; i < 64; ++i) noise.push_back(static_cast<std::uint8_t>(i * 37 % 2));
+    const Blob mono = test::pcxFile(16, 4, noise, {});
+    ASSERT_FALSE(decode(colour).isNull());
+    ASSERT_FALSE(decode(mono).isNull());
+    const struct {
+        const char* name;
+        std::function<Blob()> make;
+    } cases[] = {
+        {"header only", [&] { return Blob(colour.begin(), colour.begin() + 128); }},
+        {"no palette marker", [&] { Blob b = colour; b[b.size() - 769] = 0; return b; }},
+        {"rows cut", [&] { Blob b = colour; b.erase(b.begin() + 128, b.begin() + 130); return b; }},
+        {"black and white rows cut", [&] { return Blob(mono.begin(), mono.end() - 2); }},
+        {"bytes per line below the width", [&] { Blob b = colour; put16(b, 66, 4); return b; }},
+        {"three planes", [&] { Blob b = colour; b[65] = 3; return b; }},
+        {"end before start", [&] { Blob b = colour; put16(b, 4, 9); return b; }},
+        {"16385 wide", [&] { Blob b = colour; put16(b, 8, 16384); put16(b, 66, 16386); return b; }},
+        {"lying size and line length",
+         [&] { Blob b = colour; put16(b, 10, 16383); put16(b, 66, 65534); return b; }},
+        {"1 bpp with version 5", [&] { Blob b = mono; b[1] = 5; return b; }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+}
+
+}  // namespace
+}  // namespace qql::picture

@@ -1,0 +1,226 @@
+// GIF frames through giflib and our compositor: delays, disposal, transparency, clipping to the
+// logical screen, looping, and hostile files that must give no picture in bounded time and memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "tests/picture_fixtures.h"
+#include "ui/picture/animator.h"
+#include "ui/picture/gif.h"
+#include "ui/picture/picture.h"
+
+namespace qql::picture {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Blob;
+using test::gifFile;
+using test::GifFrameSpec;
+using test::pixels;
+using test::solidFrame;
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+               kBlack = 0xFF000000, kClear = 0;
+const std::vector<QRgb> kPalette = {kRed, kGreen, kBlue, kWhite};
+enum : std::uint8_t { R, G, B, W };
+
+std::shared_ptr<const GifAnimation> frames(const Blob& file) {
+    std::optional<GifAnimation> a = decodeGif(file);
+    return a ? std::make_shared<const GifAnimation>(std::move(*a)) : nullptr;
+}
+
+// Every composed screen of one round, then the first of the next.
+std::vector<std::vector<QRgb>> composeRound(const Blob& file) {
+    auto a = frames(file);
+    if (!a) return {};
+    Compositor c(a);
+    std::vector<std::vector<QRgb>> out;
+    for (std::size_t i = 0; i <= a->frames.size(); ++i) out.push_back(pixels(c.next()));
+    return out;
+}
+
+GifFrameSpec frame(QRect rect, std::vector<std::uint8_t> indices, int disposal = 0,
+                   int transparent = -1) {
+    GifFrameSpec f;
+    f.rect = rect;
+    f.indices = std::move(indices);
+    f.disposal = disposal;
+    f.transparent = transparent;
+    return f;
+}
+
+TEST(Gif, OneFrameIsAStillPictureAndSeveralAnAnimation) {
+    const Picture still = decode(gifFile({3, 1}, kPalette, {frame({0, 0, 3, 1}, {R, G, B})}));
+    ASSERT_FALSE(still.isNull());
+    EXPECT_FALSE(still.animated());
+    EXPECT_EQ(pixels(still.first), (std::vector<QRgb>{kRed, kGreen, kBlue}));
+
+    const Picture moving = decode(gifFile(
+        {3, 1}, kPalette, {frame({0, 0, 3, 1}, {R, G, B}), frame({0, 0, 3, 1}, {W, W, W})}));
+    ASSERT_FALSE(moving.isNull());
+    ASSERT_TRUE(moving.animated());
+    EXPECT_EQ(moving.animation->frames.size(), 2u);
+    EXPECT_EQ(pixels(moving.first), (std::vector<QRgb>{kRed, kGreen, kBlue}));
+}
+
+TEST(Gif, DelaysAreHundredthsOfASecondAndZeroMeansFiftyMilliseconds) {
+    GifFrameSpec silent = solidFrame({0, 0, 1, 1}, R);
+    silent.control = false;
+    auto a = frames(gifFile({1, 1}, kPalette,
+                            {solidFrame({0, 0, 1, 1}, R, 0), solidFrame({0, 0, 1, 1}, G, 1),
+                             solidFrame({0, 0, 1, 1}, B, 7), solidFrame({0, 0, 1, 1}, W, 250),
+                             silent}));
+    ASSERT_TRUE(a);
+    std::vector<std::chrono::milliseconds> delays;
+    for (const auto& f : a->frames) delays.push_back(f.delay);
+    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{50ms, 10ms, 70ms, 2500ms, 50ms}));
+}
+
+TEST(Gif, ComposesFramesWithDisposalTransparencyAndClipping) {
+    const auto two = [](GifFrameSpec second) {
+        return gifFile({3, 1}, kPalette, {frame({0, 0, 3, 1}, {R, R, R}), std::move(second),
+                                          frame({2, 0, 1, 1}, {B})});
+    };
+    const struct {
+        const char* name;
+        Blob file;
+        std::vector<std::vector<QRgb>> screens;
+    } cases[] = {
+        {"disposal 1 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 1)),
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kRed, kRed, kRed}}},
+        {"disposal 0 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 0)),
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kRed, kRed, kRed}}},
+        {"disposal 2 restores what was under it", two(frame({1, 0, 1, 1}, {G}, 2)),
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+        {"disposal 3 restores what was under it", two(frame({1, 0, 2, 1}, {G, W}, 3)),
+         {{kRed, kRed, kRed}, {kRed, kGreen, kWhite}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+        {"transparent pixels leave what is under them",
+         two(frame({0, 0, 3, 1}, {G, W, G}, 1, W)),
+         {{kRed, kRed, kRed}, {kGreen, kRed, kGreen}, {kGreen, kRed, kBlue}, {kRed, kRed, kRed}}},
+        {"a frame reaching past the screen is cut at its edge",
+         two(frame({2, 0, 3, 1}, {G, W, W})),
+         {{kRed, kRed, kRed}, {kRed, kRed, kGreen}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+        {"a frame outside the screen draws nothing", two(frame({5, 3, 2, 1}, {G, G})),
+         {{kRed, kRed, kRed}, {kRed, kRed, kRed}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+        {"each round starts from a clear screen",
+         gifFile({3, 1}, kPalette, {frame({0, 0, 1, 1}, {R}), frame({1, 0, 1, 1}, {G})}),
+         {{kRed, kClear, kClear}, {kRed, kGreen, kClear}, {kRed, kClear, kClear}}},
+        {"a transparent first frame shows the background",
+         gifFile({3, 1}, kPalette, {frame({0, 0, 3, 1}, {W, R, W}, 0, W)}),
+         {{kClear, kRed, kClear}, {kClear, kRed, kClear}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(composeRound(c.file), c.screens) << c.name;
+}
+
+TEST(Gif, ReadsInterlacedFramesAndLocalPalettes) {
+    // Ten rows, so that all four interlace passes have rows.
+    std::vector<std::uint8_t> rows;
+    std::vector<QRgb> expected;
+    for (int y = 0; y < 10; ++y) {
+        rows.push_back(static_cast<std::uint8_t>(y % 4));
+        expected.push_back(kPalette[y % 4]);
+    }
+    GifFrameSpec interlaced = frame({0, 0, 1, 10}, rows);
+    interlaced.interlaced = true;
+    EXPECT_EQ(composeRound(gifFile({1, 10}, kPalette, {interlaced}))[0], expected);
+
+    GifFrameSpec local = frame({0, 0, 3, 1}, {0, 1, 3});
+    local.palette = {kBlue, kWhite, kRed, kGreen};
+    EXPECT_EQ(composeRound(gifFile({3, 1}, kPalette, {local}))[0],
+              (std::vector<QRgb>{kBlue, kWhite, kGreen}));
+    EXPECT_EQ(composeRound(gifFile({3, 1}, {}, {local}))[0],
+              (std::vector<QRgb>{kBlue, kWhite, kGreen}));
+}
+
+TEST(Gif, AFileThatStopsAfterAWholeFrameStillShows) {
+    Blob file = gifFile({2, 1}, kPalette, {frame({0, 0, 2, 1}, {G, B})});
+    ASSERT_EQ(file.back(), ';');
+    file.pop_back();  // no trailer
+    const Picture p = decode(file);
+    ASSERT_FALSE(p.isNull());
+    EXPECT_EQ(pixels(p.first), (std::vector<QRgb>{kGreen, kBlue}));
+}
+
+// Fields of a file written by gifFile() with one frame, four colours and no loop extension:
+// screen width at 6, height at 8, flags at 10, the colour table at 13 (12 bytes), the control
+// extension at 25 (8 bytes), the image descriptor at 33 (its width at +5, height at +7).
+constexpr std::size_t kFrameDesc = 33;
+
+void put16(Blob& b, std::size_t at, int v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+TEST(Gif, BrokenLyingOrOversizedFilesGiveNoPicture) {
+    const Blob good = gifFile({4, 4}, kPalette, {solidFrame({0, 0, 4, 4}, G)});
+    ASSERT_EQ(good[kFrameDesc], ',');
+    ASSERT_FALSE(decode(good).isNull());
+    const struct {
+        const char* name;
+        std::function<Blob()> make;
+    } cases[] = {
+        {"header only", [&] { return Blob(good.begin(), good.begin() + 13); }},
+        {"no frame at all", [&] { Blob b(good.begin(), good.begin() + kFrameDesc); b.push_back(';'); return b; }},
+        {"cut inside the frame data", [&] { return Blob(good.begin(), good.end() - 4); }},
+        {"cut inside the image descriptor", [&] { return Blob(good.begin(), good.begin() + kFrameDesc + 5); }},
+        {"a stray record byte", [&] { Blob b = good; b[kFrameDesc] = 0x55; return b; }},
+        {"screen width 0", [&] { Blob b = good; put16(b, 6, 0); return b; }},
+        {"screen 16385 wide", [&] { Blob b = good; put16(b, 6, 16385); return b; }},
+        {"screen 16384 x 4000", [&] { Blob b = good; put16(b, 6, 16384); put16(b, 8, 4000); return b; }},
+        {"a frame claiming 16385 x 1", [&] { Blob b = good; put16(b, kFrameDesc + 5, 16385); return b; }},
+        {"a frame claiming 64 million pixels with four pixels of data",
+         [&] { Blob b = good; put16(b, kFrameDesc + 5, 16000); put16(b, kFrameDesc + 7, 4000); return b; }},
+        {"a frame claiming 65535 x 65535",
+         [&] { Blob b = good; put16(b, kFrameDesc + 5, 65535); put16(b, kFrameDesc + 7, 65535); return b; }},
+        {"no colour table anywhere",
+         [&] {
+             Blob b = good;
+             b[10] &= 0x7F;
+             b.erase(b.begin() + 13, b.begin() + 25);
+             return b;
+         }},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+}
+
+TEST(Gif, FrameDataBeyondTheBudgetGivesNoPicture) {
+    // Eight frames of 100 pixels. Frames outside the screen count with their declared size, as
+    // their pixels are decoded all the same.
+    const std::int64_t enough = 8 * (100 + kGifFrameOverhead);
+    const Blob inside = gifFile({10, 10}, kPalette,
+                                std::vector<GifFrameSpec>(8, solidFrame({0, 0, 10, 10}, R)));
+    const Blob outside = gifFile({10, 10}, kPalette,
+                                 std::vector<GifFrameSpec>(8, solidFrame({50, 50, 10, 10}, R)));
+    for (const Blob* file : {&inside, &outside}) {
+        EXPECT_TRUE(decodeGif(*file, enough).has_value());
+        EXPECT_FALSE(decodeGif(*file, enough - 1).has_value());
+    }
+}
+
+TEST(FrameSequence, KeepsComposedFramesOnlyWhenAllFitTheBudget) {
+    auto a = frames(gifFile({2, 1}, kPalette,
+                            {frame({0, 0, 2, 1}, {R, R}), frame({1, 0, 1, 1}, {G}, 2),
+                             frame({0, 0, 1, 1}, {B})}));
+    ASSERT_TRUE(a);
+    const std::vector<std::vector<QRgb>> round = {
+        {kRed, kRed}, {kRed, kGreen}, {kBlue, kRed}};
+    const struct {
+        const char* name;
+        std::int64_t budget;
+        std::size_t kept;
+    } cases[] = {
+        {"all three fit", 3 * 2 * 4, 3},
+        {"two would fit, so none are kept", 2 * 2 * 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameSequence sequence(a, c.budget);
+        for (int loop = 0; loop < 3; ++loop)
+            for (const auto& screen : round) EXPECT_EQ(pixels(sequence.next()), screen);
+        EXPECT_EQ(sequence.keptFrames(), c.kept);
+    }
+}
+
+}  // namespace
+}  // namespace qql::picture
