@@ -34,12 +34,15 @@ namespace {
 constexpr QRgb kFace = qRgb(236, 233, 216);
 constexpr QRgb kBorder = qRgb(55, 98, 6);
 
+// The face is a system colour, the same in every state: a palette whose disabled group says
+// otherwise must not change how a disabled control meets its window.
 QPalette facePalette() {
     QPalette pal = QApplication::palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(g, QPalette::Button, QColor(kFace));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         pal.setColor(g, QPalette::Window, QColor(kFace));
-    }
+    pal.setColor(QPalette::Active, QPalette::Button, QColor(kFace));
+    pal.setColor(QPalette::Inactive, QPalette::Button, QColor(kFace));
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(90, 90, 90));
     return pal;
 }
 

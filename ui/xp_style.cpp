@@ -108,6 +108,14 @@ private:
     int scale_;
 };
 
+// The button face is one system colour whatever the control's state: a disabled control takes it
+// from its window's group, not from the disabled one, so its outer ring still meets the window.
+QRgb faceOf(const QStyleOption& o) {
+    const QPalette::ColorGroup g =
+        (o.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    return o.palette.color(g, QPalette::Button).rgb();
+}
+
 bool isPressed(const QStyleOption& o) {
     return (o.state & (QStyle::State_Sunken | QStyle::State_On)) != 0;
 }
@@ -156,12 +164,12 @@ void drawCorners(Canvas& c, QSize size, QRgb face, bool enabled) {
 void drawEditBox(const QStyleOptionFrame& frame, QPainter* painter, bool withPanel) {
     const bool enabled = (frame.state & QStyle::State_Enabled) != 0;
     const bool readOnly = (frame.state & QStyle::State_ReadOnly) != 0;
-    const QColor face = frame.palette.color(QPalette::Button);
+    const QRgb face = faceOf(frame);
     const QRect& r = frame.rect;
     if (withPanel) painter->fillRect(r.adjusted(2, 2, -2, -2), frame.palette.base());
     // These two rings take the place of the sunken edge.
-    const QColor outer = enabled ? QColor(kEditBorder) : QColor(darker(face.rgb(), kDisabledBorderDarkening));
-    const QColor inner = enabled && !readOnly ? frame.palette.color(QPalette::Base) : face;
+    const QColor outer(enabled ? kEditBorder : darker(face, kDisabledBorderDarkening));
+    const QColor inner = enabled && !readOnly ? frame.palette.color(QPalette::Base) : QColor(face);
     for (const QRect& strip : ringStrips(r)) painter->fillRect(strip, outer);
     for (const QRect& strip : ringStrips(r.adjusted(1, 1, -1, -1))) painter->fillRect(strip, inner);
 }
@@ -173,7 +181,7 @@ QImage renderXpButton(const QStyleOptionButton& o, const QFont& font, int scale)
     const QRect all(QPoint(0, 0), size);
     const QRect band = all.adjusted(2, 2, -2, -2);
     const QRect faceRect = all.adjusted(4, 4, -4, -4);
-    const QRgb face = o.palette.color(QPalette::Button).rgb();
+    const QRgb face = faceOf(o);
     const bool enabled = (o.state & QStyle::State_Enabled) != 0;
     const bool pressed = isPressed(o);
 
