@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -99,17 +100,30 @@ std::size_t noteHeader(char*, std::size_t, std::size_t size, void* userdata) {
 }
 
 struct Body {
+    CURL* handle;
     Bytes bytes;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
     std::exception_ptr failure;
 };
 
+// Appends a piece of the body. The block is sized once from the Content-Length where there is
+// one (never beyond the limit), and grows by doubling otherwise: growing a block of this
+// allocator a piece at a time costs more than the transfer itself.
 std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& body = *static_cast<Body*>(userdata);
+    Bytes& bytes = body.bytes;
     try {
-        const std::size_t take = std::min(size, kMaxBody - body.bytes.size());
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-        body.bytes.insert(body.bytes.end(), bytes, bytes + take);
+        if (bytes.capacity() == 0) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0) bytes.reserve(std::min(static_cast<std::size_t>(length), kMaxBody));
+        }
+        const std::size_t take = std::min(size, kMaxBody - bytes.size());
+        const std::size_t old = bytes.size();
+        if (bytes.capacity() < old + take)
+            bytes.reserve(std::max(old + take, std::min(kMaxBody, 2 * bytes.capacity())));
+        bytes.resize(old + take);
+        std::memcpy(bytes.data() + old, data, take);
         return take;  // less than offered ends the transfer: the body has reached its limit
     } catch (...) {
         body.failure = std::current_exception();
@@ -212,7 +226,7 @@ Bytes fetch(std::string_view address) {
 
     const Timeouts limits = timeouts();
     const auto deadline = Clock::now() + limits.whole;
-    Body body;
+    Body body{h, {}, {}};
     // Redirects are followed here, not by libcurl, which would send the first target again on
     // every hop; each hop goes through the same handle, cookies and all.
     for (int hop = 0;; ++hop) {

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 #include "app/shell.h"
@@ -29,7 +28,7 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 
 // The servers live for the whole program: the settings that point at them are read only once.
 class Services : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         for (const char* name : test::kProxyVariables) ::unsetenv(name);
         dir = std::make_unique<QTemporaryDir>();
@@ -54,21 +53,26 @@ public:
     std::unique_ptr<HttpServer> show;
     std::unique_ptr<HttpServer> presence;
 };
-Services* const services = static_cast<Services*>(::testing::AddGlobalTestEnvironment(new Services));
+Services* const services =
+    static_cast<Services*>(::testing::AddGlobalTestEnvironment(new Services));
 
 std::string request(const std::string& target, const HttpServer& server) {
-    return "GET " + target + " HTTP/1.0\r\nHost: " + server.host() + "\r\nUser-Agent: " + kUserAgent +
-           "\r\nAccept: */*\r\n\r\n";
+    return "GET " + target + " HTTP/1.0\r\nHost: " + server.host() +
+           "\r\nUser-Agent: " + kUserAgent + "\r\nAccept: */*\r\n\r\n";
 }
 
-std::string showTarget(const std::string& number) { return "/" + number + "/10/00"; }
-std::string presenceTarget(const std::string& number) { return "/getonline?Type=1&" + number + ":"; }
+std::string showTarget(const std::string& number) {
+    return "/" + number + "/10/00";
+}
+std::string presenceTarget(const std::string& number) {
+    return "/getonline?Type=1&" + number + ":";
+}
 
 const QString kOnline = QStringLiteral(" [在线]");
 const QString kNotOnline = QStringLiteral(" [不在线或隐身]");
 
 class MainWindowLookups : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         services->show->reset();
         services->presence->reset();
@@ -93,7 +97,9 @@ protected:
         }
         ASSERT_EQ(box->text(), number);
     }
-    void click(const char* button) { QTest::mouseClick(main_->control<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button) {
+        QTest::mouseClick(main_->control<QPushButton>(button), Qt::LeftButton);
+    }
     void refresh(const QString& number) {
         type(number);
         click("按钮1");
@@ -175,9 +181,11 @@ std::string withNuls() {
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefreshBytes,
     ::testing::Values(PictureCase{"Image", test::reply(200, withNuls()), withNuls()},
-                      PictureCase{"ErrorPage", test::reply(404, "<html>gone</html>"), "<html>gone</html>"},
-                      PictureCase{"Cut", Answer{.bytes = test::head(200, {"Content-Length: 99"}) + "BM12",
-                                                .end = Answer::End::Reset},
+                      PictureCase{"ErrorPage", test::reply(404, "<html>gone</html>"),
+                                  "<html>gone</html>"},
+                      PictureCase{"Cut",
+                                  Answer{.bytes = test::head(200, {"Content-Length: 99"}) + "BM12",
+                                         .end = Answer::End::Reset},
                                   "BM12"},
                       PictureCase{"Nothing", Answer{.bytes = "", .end = Answer::End::Reset}, ""}),
     [](const auto& info) { return info.param.name; });
@@ -214,11 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, QueryCaption,
     ::testing::Values(
         ReplyCase{"Online", test::reply(200, "online[0]=1;"), true},
-        ReplyCase{"OnlineThenNul", test::reply(200, std::string("online[0]=1;\0trailing", 21)), true},
+        ReplyCase{"OnlineThenNul", test::reply(200, std::string("online[0]=1;\0trailing", 21)),
+                  true},
         ReplyCase{"OnlineWithoutLength", test::replyWithoutLength(200, "online[0]=1;"), true},
         ReplyCase{"OnlineOnAnErrorStatus", test::reply(500, "online[0]=1;"), true},
         ReplyCase{"OnlineThenCut",
-                  Answer{.bytes = test::head(200, {"Content-Length: 40"}) + "online[0]=1;", .end = Answer::End::Reset},
+                  Answer{.bytes = test::head(200, {"Content-Length: 40"}) + "online[0]=1;",
+                         .end = Answer::End::Reset},
                   true},
         ReplyCase{"Offline", test::reply(200, "online[0]=0;"), false},
         ReplyCase{"LineBreakAfter", test::reply(200, "online[0]=1;\n"), false},

@@ -498,9 +498,10 @@ TEST_F(Fetch, BodyIsCutAt64MiB) {
 }
 
 // Running out of memory anywhere in a fetch, in libcurl's callbacks included, reaches the caller
-// as the heap's error, and the next fetch works as before.
+// as the heap's error, and the next fetch works as before. Without a Content-Length the body's
+// block grows several times, inside libcurl's write callback; those are the last allocations.
 TEST_F(Fetch, OutOfMemoryReachesTheCallerAndTheHandleLives) {
-    server.route("/big", test::reply(200, bigBody()));
+    server.route("/big", test::replyWithoutLength(200, bigBody()));
     int failures = 0;
     for (std::uint64_t n = 1; n < 1000; ++n) {
         heap::failAllocation(n);
@@ -515,7 +516,7 @@ TEST_F(Fetch, OutOfMemoryReachesTheCallerAndTheHandleLives) {
         heap::failAllocation(0);
         ASSERT_EQ(get(server.url("/big")), bigBody()) << "after failing allocation " << n;
     }
-    EXPECT_GT(failures, 3);
+    EXPECT_GT(failures, 5);
 }
 
 // --- https ---------------------------------------------------------------------------------
