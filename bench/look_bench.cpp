@@ -72,7 +72,8 @@ public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.aggregate_name == "median") ns[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (r.aggregate_name == "median")
+                ns[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -41,7 +41,8 @@ struct ToolSetUp {
     QString opened = dir.filePath(QStringLiteral("opened"));
     test::ToolOptions options;
     ToolSetUp() {
-        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_MAKER_SITE"), QLatin1String(kSite));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_MAKER_SITE"),
+                           QLatin1String(kSite));
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_OPENED"), opened);
         // The tool ends by itself, with 0, once its main window has been shown.
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
@@ -80,7 +81,8 @@ TEST(Notice, NothingIsSaidWhenNoHandlerOpensThePage) {
         EXPECT_EQ(run.boxes, QStringList{noticeReport()});  // and no box beside the notice
         EXPECT_FALSE(run.stderrText.contains(QStringLiteral("no method available")))
             << run.stderrText.toStdString();
-        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("xdg-open"))) << run.stderrText.toStdString();
+        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("xdg-open")))
+            << run.stderrText.toStdString();
     }
 }
 
@@ -110,11 +112,13 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
                                &notice))
                 return;
             notice = notice.section(QLatin1Char('\n'), 0, 0);
-            mainUpMeanwhile = test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("号码百宝箱")});
+            mainUpMeanwhile =
+                test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                               QStringLiteral("--name"), QStringLiteral("号码百宝箱")});
             openedMeanwhile = QFile::exists(r.opened);
-            test::xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), notice,
-                                      QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+            test::xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                      notice, QStringLiteral("key"),
+                                      QStringLiteral("--clearmodifiers")} +
                           way.keys);
         };
         r.options.timeoutMs = 20000;

@@ -24,6 +24,7 @@
 #include "app/shell.h"
 #include "lookup/settings.h"
 #include "lookup/text.h"
+#include "tests/support/scoped_env.h"
 #include "ui/controls.h"
 #include "ui/xp_style.h"
 
@@ -61,7 +62,8 @@ public:
         if (at(x, y) == (want | 0xFF000000u)) return;
         if (faults_.size() < 8)
             faults_.push_back(std::string(what) + " at " + std::to_string(x) + "," +
-                              std::to_string(y) + ": " + hex(at(x, y)) + " instead of " + hex(want));
+                              std::to_string(y) + ": " + hex(at(x, y)) + " instead of " +
+                              hex(want));
         ++count_;
     }
     void fault(const std::string& f) {
@@ -82,7 +84,7 @@ private:
 };
 
 class Look : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // Pixel rules are in device pixels: nothing may scale them.
         for (const char* v : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"})
@@ -118,19 +120,22 @@ struct ButtonLook {
 // The one table: what each state draws. The outer ring and the pixels one in from each corner
 // are the face in every state.
 const ButtonLook kButtonLooks[] = {
-    {"normal", kEnabled, false, kBorder, kWhite, kNormalBottom, kFaceTop, kFaceBottom, kBorder, kBorder},
+    {"normal", kEnabled, false, kBorder, kWhite, kNormalBottom, kFaceTop, kFaceBottom, kBorder,
+     kBorder},
     {"hot", kEnabled | QStyle::State_MouseOver, false, kBorder, kHotTop, kHotBottom, kFaceTop,
      kFaceBottom, kBorder, kBorder},
     {"pressed", kEnabled | QStyle::State_Sunken, false, kBorder, kPressed, kPressed, kPressed,
      kPressed, kBorder, kBorder},
     {"focused", kEnabled | QStyle::State_HasFocus, false, kBorder, kHotTop, kHotBottom, kFaceTop,
      kFaceBottom, kBorder, kBorder},
-    {"default", kEnabled, true, kBorder, kHotTop, kHotBottom, kFaceTop, kFaceBottom, kBorder, kBorder},
+    {"default", kEnabled, true, kBorder, kHotTop, kHotBottom, kFaceTop, kFaceBottom, kBorder,
+     kBorder},
     {"disabled", QStyle::State_None, false, kDisabledBorder, kDisabledFill, kDisabledFill,
      kDisabledFill, kDisabledFill, kDisabledDiagonal, kDisabledBeside},
     // Pressed comes first, then hot, then focus or default.
-    {"pressed, hot and focused", kEnabled | QStyle::State_Sunken | QStyle::State_MouseOver |
-     QStyle::State_HasFocus, true, kBorder, kPressed, kPressed, kPressed, kPressed, kBorder, kBorder},
+    {"pressed, hot and focused",
+     kEnabled | QStyle::State_Sunken | QStyle::State_MouseOver | QStyle::State_HasFocus, true,
+     kBorder, kPressed, kPressed, kPressed, kPressed, kBorder, kBorder},
     {"hot default", kEnabled | QStyle::State_MouseOver, true, kBorder, kHotTop, kHotBottom,
      kFaceTop, kFaceBottom, kBorder, kBorder},
     {"disabled default", QStyle::State_None, true, kDisabledBorder, kDisabledFill, kDisabledFill,
@@ -210,15 +215,26 @@ void checkButton(const QImage& img, const ButtonLook& look, PixelCheck& check) {
         for (int x = 0; x < w; ++x) {
             const int ring = ringOf(x, y, s);
             switch (cornerOf(x, y, s)) {
-                case Corner::OneIn: check.expect(x, y, kFace, "corner one in"); continue;
-                case Corner::Diagonal: check.expect(x, y, look.diagonal, "corner two in"); continue;
-                case Corner::Beside: check.expect(x, y, look.beside, "beside the corner"); continue;
-                case Corner::None: break;
+                case Corner::OneIn:
+                    check.expect(x, y, kFace, "corner one in");
+                    continue;
+                case Corner::Diagonal:
+                    check.expect(x, y, look.diagonal, "corner two in");
+                    continue;
+                case Corner::Beside:
+                    check.expect(x, y, look.beside, "beside the corner");
+                    continue;
+                case Corner::None:
+                    break;
             }
-            if (ring == 0) check.expect(x, y, kFace, "outer ring");
-            else if (ring == 1) check.expect(x, y, look.ring1, "ring 1");
-            else if (ring < 4) check.expect(x, y, bandSample(y), "band row");
-            else check.expect(x, y, check.at(4, y), "face row");
+            if (ring == 0)
+                check.expect(x, y, kFace, "outer ring");
+            else if (ring == 1)
+                check.expect(x, y, look.ring1, "ring 1");
+            else if (ring < 4)
+                check.expect(x, y, bandSample(y), "band row");
+            else
+                check.expect(x, y, check.at(4, y), "face row");
         }
     }
 }
@@ -239,8 +255,8 @@ TEST_F(Look, ButtonsInEveryStateAndSizeFollowTheTable) {
             }
             // A focused button is the same button with the focus rectangle: every other pixel of
             // ring 3 inverted. Its gradients are those of the default button.
-            const QImage plain = paintButton(
-                buttonOption(size, look.state & ~QStyle::State_HasFocus, true));
+            const QImage plain =
+                paintButton(buttonOption(size, look.state & ~QStyle::State_HasFocus, true));
             PixelCheck plainCheck(plain);
             checkButton(plain, look, plainCheck);
             EXPECT_EQ(plainCheck.count(), 0) << plainCheck.report();
@@ -249,7 +265,8 @@ TEST_F(Look, ButtonsInEveryStateAndSizeFollowTheTable) {
                 for (int x = 0; x < size.width(); ++x) {
                     const QRgb under = plain.pixel(x, y) | 0xFF000000u;
                     const bool dot = ringOf(x, y, size) == 3 && (x + y) % 2 == 0;
-                    check.expect(x, y, dot ? under ^ 0x00FFFFFFu : under, dot ? "focus dot" : "no dot");
+                    check.expect(x, y, dot ? under ^ 0x00FFFFFFu : under,
+                                 dot ? "focus dot" : "no dot");
                 }
             }
             EXPECT_EQ(check.count(), 0) << check.report();
@@ -260,7 +277,8 @@ TEST_F(Look, ButtonsInEveryStateAndSizeFollowTheTable) {
 TEST_F(Look, ButtonsTooSmallForTheirRingsStillDrawEveryPixel) {
     for (const QSize size : {QSize(1, 1), QSize(2, 7), QSize(3, 3), QSize(5, 5), QSize(8, 8)}) {
         for (const ButtonLook& look : kButtonLooks) {
-            const QImage img = paintButton(buttonOption(size, look.state, look.isDefault, "Wide caption"));
+            const QImage img =
+                paintButton(buttonOption(size, look.state, look.isDefault, "Wide caption"));
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
                     ASSERT_NE(img.pixel(x, y), QColor(Qt::magenta).rgb()) << look.name;
@@ -332,7 +350,8 @@ TEST_F(Look, CaptionIsCentredInTheFontAndColourOfTheState) {
     // Centred across the face, and a taller button moves it down by half the difference.
     const QRect low = inkOf(buttonOption({80, 18}, kEnabled, false, "HHxHH"), font);
     const QRect tall = inkOf(buttonOption({80, 40}, kEnabled, false, "HHxHH"), font);
-    EXPECT_LE(std::abs((low.left() - 4) - (75 - low.right())), 1) << low.left() << " " << low.right();
+    EXPECT_LE(std::abs((low.left() - 4) - (75 - low.right())), 1)
+        << low.left() << " " << low.right();
     EXPECT_EQ(tall.size(), low.size());
     EXPECT_NEAR(tall.top() - low.top(), 11, 1);
     // In the control's font: a bigger font makes bigger letters.
@@ -472,9 +491,12 @@ TEST_F(Look, EditBoxTextAndSelectionStayInsideTheRings) {
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 88; ++x) {
             const int ring = ringOf(x, y, img.size());
-            if (ring == 0) check.expect(x, y, qRgb(164, 185, 127), "outer ring");
-            else if (ring == 1) check.expect(x, y, kWhite, "inner ring");
-            else if ((img.pixel(x, y) | 0xFF000000u) == box->palette().color(QPalette::Highlight).rgb())
+            if (ring == 0)
+                check.expect(x, y, qRgb(164, 185, 127), "outer ring");
+            else if (ring == 1)
+                check.expect(x, y, kWhite, "inner ring");
+            else if ((img.pixel(x, y) | 0xFF000000u) ==
+                     box->palette().color(QPalette::Highlight).rgb())
                 selectionShows = true;
         }
     }
@@ -522,9 +544,16 @@ TEST_F(Look, EveryStateChangeRepaintsTheButton) {
         {"focus out", [&] { other->setFocus(); }, kWhite},
         {"mouse enters", [&] { QTest::mouseMove(button, QPoint(40, 9)); }, kHotTop},
         {"mouse leaves", [&] { QTest::mouseMove(&host.window, away); }, kWhite},
-        {"pressed", [&] { QTest::mousePress(button, Qt::LeftButton, {}, QPoint(40, 9)); }, kPressed},
-        {"released, still under the mouse", [&] { QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 9)); }, kHotTop},
-        {"mouse gone again", [&] { QTest::mouseMove(&host.window, away); other->setFocus(); }, kWhite},
+        {"pressed", [&] { QTest::mousePress(button, Qt::LeftButton, {}, QPoint(40, 9)); },
+         kPressed},
+        {"released, still under the mouse",
+         [&] { QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 9)); }, kHotTop},
+        {"mouse gone again",
+         [&] {
+             QTest::mouseMove(&host.window, away);
+             other->setFocus();
+         },
+         kWhite},
         {"disabled", [&] { button->setEnabled(false); }, kDisabledFill},
         {"enabled", [&] { button->setEnabled(true); }, kWhite},
     };
@@ -566,7 +595,9 @@ public:
 // Logs the main window's first show.
 class ShowWatch : public QObject {
 public:
-    explicit ShowWatch(std::vector<std::string>& log) : log_(log) { qApp->installEventFilter(this); }
+    explicit ShowWatch(std::vector<std::string>& log) : log_(log) {
+        qApp->installEventFilter(this);
+    }
     ~ShowWatch() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Show && o->objectName() == QLatin1String("main") &&
@@ -615,7 +646,7 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
         SCOPED_TRACE(way.how);
         QTemporaryDir dir;
         const QString opened = dir.filePath(QStringLiteral("opened"));
-        qputenv("QQLOOKUP_TEST_OPENED", opened.toLocal8Bit());
+        const test::ScopedEnv recordTo("QQLOOKUP_TEST_OPENED", opened.toStdString());
 
         // Another window of the tool, up before the notice: the notice must block it.
         QWidget other;
@@ -669,9 +700,8 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
         ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), app::LoadResult::Shown);
         EXPECT_TRUE(seen);
         const std::string site = "http://" + std::string(settings::get(settings::Key::MakerSite));
-        const std::vector<std::string> order = {"look on",        "notice", "notice up",
-                                                "notice gone",    "open " + site,
-                                                "main shown"};
+        const std::vector<std::string> order = {"look on",     "notice",       "notice up",
+                                                "notice gone", "open " + site, "main shown"};
         EXPECT_EQ(shell.log, order);
         EXPECT_TRUE(shell.window("main")->isVisible());
         // The recording opener was handed exactly the maker's address.
@@ -682,7 +712,6 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
         const QString want = QString::fromStdString(site + "\n");
         (void)QTest::qWaitFor([&] { return record() == want; }, 10000);
         EXPECT_EQ(record(), want);
-        qunsetenv("QQLOOKUP_TEST_OPENED");
     }
 }
 

@@ -46,7 +46,9 @@ QRgb darker(QRgb c, int by) {
 // the rows between the nearest colour on the straight line.
 QRgb gradientRow(Gradient g, int i, int n) {
     if (n <= 1) return g.top;
-    const auto mix = [i, n](int a, int b) { return (a * (n - 1 - i) + b * i + (n - 1) / 2) / (n - 1); };
+    const auto mix = [i, n](int a, int b) {
+        return (a * (n - 1 - i) + b * i + (n - 1) / 2) / (n - 1);
+    };
     return qRgb(mix(qRed(g.top), qRed(g.bottom)), mix(qGreen(g.top), qGreen(g.bottom)),
                 mix(qBlue(g.top), qBlue(g.bottom)));
 }

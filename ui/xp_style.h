@@ -21,7 +21,8 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
-                  const QWidget* widget = nullptr, QStyleHintReturn* returnData = nullptr) const override;
+                  const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
     void polish(QWidget* widget) override;
     using QProxyStyle::polish;
 };
