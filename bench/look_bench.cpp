@@ -69,6 +69,8 @@ BENCHMARK(BM_Fusion)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 // Keeps the median time per iteration of each benchmark.
 class Medians : public benchmark::ConsoleReporter {
 public:
+    // Without colours, so that the figure line below stays plain text.
+    Medians() : ConsoleReporter(OO_None) {}
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
