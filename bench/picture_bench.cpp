@@ -45,7 +45,9 @@ const Blob& jpeg() {
             for (int x = 0; x < s.width; ++x) {
                 const double fx = x / 1000.0, fy = y / 1000.0;
                 const int noise = static_cast<int>(grain() % 24) - 12;
-                const auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0)); };
+                const auto clamp = [](double v) {
+                    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+                };
                 s.samples.push_back(clamp(128 + 100 * std::sin(6 * fx + 2 * fy) + noise));
                 s.samples.push_back(clamp(128 + 90 * std::cos(5 * fy - 3 * fx) + noise));
                 s.samples.push_back(clamp(60 + 150 * fx * fy + noise));
@@ -76,7 +78,8 @@ Blob animatedGif(int frameCount, QSize screen, int delay) {
                        sprite.height());
         for (int y = 0; y < sprite.height(); ++y)
             for (int x = 0; x < sprite.width(); ++x)
-                f.indices.push_back(x + y < 12 ? 0 : static_cast<std::uint8_t>((i * 11 + x / 4 + y / 4) % 255 + 1));
+                f.indices.push_back(
+                    x + y < 12 ? 0 : static_cast<std::uint8_t>((i * 11 + x / 4 + y / 4) % 255 + 1));
         f.transparent = 0;
         f.disposal = i % 2 == 0 ? 2 : 1;
         f.delay = delay;
@@ -237,11 +240,13 @@ void stopLatency() {
     std::mt19937 random(7);
     std::vector<double> ms;
     for (int i = 0; i < 60; ++i) {
-        qql::picture::Animator animator(animation, qql::picture::steadyClock(), [](const QImage&) {});
+        qql::picture::Animator animator(animation, qql::picture::steadyClock(),
+                                        [](const QImage&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         const auto asked = std::chrono::steady_clock::now();
         animator.stop();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+        const auto took = std::chrono::steady_clock::now() - asked;
+        ms.push_back(std::chrono::duration<double, std::milli>(took).count());
     }
     std::sort(ms.begin(), ms.end());
     constexpr double kGoal = 15;

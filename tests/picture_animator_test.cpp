@@ -23,7 +23,8 @@ const std::vector<QRgb> kPalette = {kRed, kGreen, kBlue, kWhite, kBlack};
 std::shared_ptr<const GifAnimation> animation(const std::vector<int>& delays, int loopCount = 0) {
     std::vector<test::GifFrameSpec> specs;
     for (std::size_t i = 0; i < delays.size(); ++i)
-        specs.push_back(test::solidFrame({0, 0, 1, 1}, static_cast<std::uint8_t>(i % 5), delays[i]));
+        specs.push_back(
+            test::solidFrame({0, 0, 1, 1}, static_cast<std::uint8_t>(i % 5), delays[i]));
     auto a = decodeGif(test::gifFile({1, 1}, kPalette, specs, loopCount));
     return a ? std::make_shared<const GifAnimation>(std::move(*a)) : nullptr;
 }
@@ -105,7 +106,8 @@ TEST(Animator, AfterALongStallGoesOnFromNowInsteadOfRushing) {
     Player player(animation({5, 5, 5}));
     ASSERT_TRUE(player.clock().advance(10s));  // as if the machine had been suspended
     player.runUntil(10100ms);
-    EXPECT_EQ(player.shown(), (std::vector<Shown>{{10000ms, kGreen}, {10050ms, kBlue}, {10100ms, kRed}}));
+    EXPECT_EQ(player.shown(),
+              (std::vector<Shown>{{10000ms, kGreen}, {10050ms, kBlue}, {10100ms, kRed}}));
 }
 
 TEST(Animator, StopWakesTheWorkerAtOnceAndNothingIsDeliveredAfterIt) {

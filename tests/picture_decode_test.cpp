@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "tests/picture_fixtures.h"
@@ -27,12 +26,16 @@ Blob bytesOf(std::initializer_list<int> list) {
     return b;
 }
 
-void put32(Blob& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(Blob& b, std::size_t at, std::uint32_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+using test::cut;
+using test::patched;
+
+struct BrokenCase {
+    const char* name;
+    Blob file;
+};
+
+void expectNoPicture(const std::vector<BrokenCase>& cases) {
+    for (const BrokenCase& c : cases) EXPECT_TRUE(decode(c.file).isNull()) << c.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,52 +284,40 @@ Blob rleBmp(Blob stream) {
 }
 
 TEST(Bmp, BrokenOrOversizedFilesGiveNoPicture) {
-    // Offsets into a file with a 40-byte header: 14 file header, 18 width, 22 height, 28 bpp,
-    // 30 compression, 46 colours used; the pixels start at 54.
-    const struct {
-        const char* name;
-        std::function<Blob()> make;
-    } cases[] = {
-        {"only the file header", [] { Blob b = goodBmp(); b.resize(14); return b; }},
-        {"header cut short", [] { Blob b = goodBmp(); b.resize(30); return b; }},
-        {"pixels cut into the last row", [] { Blob b = goodBmp(); b.resize(b.size() - 4); return b; }},
-        {"unknown header size", [] { Blob b = goodBmp(); put32(b, 14, 41); return b; }},
-        {"width 0", [] { Blob b = goodBmp(); put32(b, 18, 0); return b; }},
-        {"negative width", [] { Blob b = goodBmp(); put32(b, 18, static_cast<std::uint32_t>(-3)); return b; }},
-        {"height 0", [] { Blob b = goodBmp(); put32(b, 22, 0); return b; }},
-        {"width 16385", [] { Blob b = goodBmp(); put32(b, 18, 16385); return b; }},
-        {"height 16385", [] { Blob b = goodBmp(); put32(b, 22, 16385); return b; }},
-        {"top-down height -16385", [] { Blob b = goodBmp(); put32(b, 22, static_cast<std::uint32_t>(-16385)); return b; }},
-        {"height of the lowest int", [] { Blob b = goodBmp(); put32(b, 22, 0x80000000u); return b; }},
-        {"16384 x 4000 pixels", [] { Blob b = goodBmp(); put32(b, 18, 16384); put32(b, 22, 4000); return b; }},
-        {"7 bpp", [] { Blob b = goodBmp(); put16(b, 28, 7); return b; }},
-        {"JPEG inside", [] { Blob b = goodBmp(); put32(b, 30, 4); return b; }},
-        {"PNG inside", [] { Blob b = goodBmp(); put32(b, 30, 5); return b; }},
-        {"RLE8 at 24 bpp", [] { Blob b = goodBmp(); put32(b, 30, 1); return b; }},
-        {"bit fields at 24 bpp", [] { Blob b = goodBmp(); put32(b, 30, 3); return b; }},
-        {"pixel offset past the end", [] { Blob b = goodBmp(); put32(b, 10, 4000); return b; }},
-        {"pixel offset inside the header", [] { Blob b = goodBmp(); put32(b, 10, 20); return b; }},
-        {"300 palette colours", [] { Blob b = goodBmp(); put32(b, 46, 300); return b; }},
-        {"palette past the end",
-         [] {
-             DibSpec s{.width = 1, .height = 1, .bpp = 8, .colorsUsed = 2};
-             s.palette = {kRed, kGreen};
-             Blob b = test::bmpFile(s);  // no pixels, and the palette is cut too
-             b.resize(b.size() - 3);
-             return b;
-         }},
-        {"bit-field masks past the end",
-         [] {
-             DibSpec s{.width = 1, .height = 1, .bpp = 16, .compression = 3};
-             Blob b = test::bmpFile(s);
-             return b;
-         }},
-        {"RLE8 without end and rows left", [] { return rleBmp(bytesOf({2, 1, 0, 0, 2, 1})); }},
-        {"RLE8 absolute run past the end", [] { return rleBmp(bytesOf({0, 5, 1, 1})); }},
-        {"RLE8 delta past the end", [] { return rleBmp(bytesOf({0, 2, 1})); }},
-        {"RLE8 with a lone byte", [] { return rleBmp(bytesOf({2})); }},
-    };
-    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+    // Fields of a file with a 40-byte header: 10 pixel offset, 14 header size, 18 width,
+    // 22 height, 28 bpp, 30 compression, 46 colours used; the pixels start at 54.
+    const Blob good = goodBmp();
+    DibSpec shortPalette{.width = 1, .height = 1, .bpp = 8, .colorsUsed = 2};
+    shortPalette.palette = {kRed, kGreen};  // and no pixels
+    const DibSpec noMasks{.width = 1, .height = 1, .bpp = 16, .compression = 3};
+    expectNoPicture({
+        {"only the file header", cut(good, 14)},
+        {"header cut short", cut(good, 30)},
+        {"pixels cut into the last row", cut(good, -4)},
+        {"unknown header size", patched(good, {{14, 4, 41}})},
+        {"width 0", patched(good, {{18, 4, 0}})},
+        {"negative width", patched(good, {{18, 4, static_cast<std::uint32_t>(-3)}})},
+        {"height 0", patched(good, {{22, 4, 0}})},
+        {"width 16385", patched(good, {{18, 4, 16385}})},
+        {"height 16385", patched(good, {{22, 4, 16385}})},
+        {"top-down height -16385", patched(good, {{22, 4, static_cast<std::uint32_t>(-16385)}})},
+        {"height of the lowest int", patched(good, {{22, 4, 0x80000000u}})},
+        {"16384 x 4000 pixels", patched(good, {{18, 4, 16384}, {22, 4, 4000}})},
+        {"7 bpp", patched(good, {{28, 2, 7}})},
+        {"JPEG inside", patched(good, {{30, 4, 4}})},
+        {"PNG inside", patched(good, {{30, 4, 5}})},
+        {"RLE8 at 24 bpp", patched(good, {{30, 4, 1}})},
+        {"bit fields at 24 bpp", patched(good, {{30, 4, 3}})},
+        {"pixel offset past the end", patched(good, {{10, 4, 4000}})},
+        {"pixel offset inside the header", patched(good, {{10, 4, 20}})},
+        {"300 palette colours", patched(good, {{46, 4, 300}})},
+        {"palette past the end", cut(test::bmpFile(shortPalette), -3)},
+        {"bit-field masks past the end", test::bmpFile(noMasks)},
+        {"RLE8 without end and rows left", rleBmp(bytesOf({2, 1, 0, 0, 2, 1}))},
+        {"RLE8 absolute run past the end", rleBmp(bytesOf({0, 5, 1, 1}))},
+        {"RLE8 delta past the end", rleBmp(bytesOf({0, 2, 1}))},
+        {"RLE8 with a lone byte", rleBmp(bytesOf({2}))},
+    });
 }
 
 TEST(Bmp, RleJumpsFarOutsideThePictureAreHarmless) {
@@ -452,72 +443,55 @@ std::size_t heightFieldAt(const Blob& b) {
     return 0;
 }
 
-void putBe16(Blob& b, std::size_t at, int v) {
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
-}
-
 TEST(Jpeg, BrokenOrOversizedFilesGiveNoPicture) {
     const Blob good = test::jpegFile(quadrantJpeg(3, kRgbQuadrants));
-    const auto progressive = [] {
-        auto s = quadrantJpeg(3, kRgbQuadrants);
-        s.progressive = true;
-        return test::jpegFile(s);
-    }();
-    ASSERT_NE(heightFieldAt(good), 0u);
-    const struct {
-        const char* name;
-        std::function<Blob()> make;
-    } cases[] = {
-        {"only the start marker", [] { return bytesOf({0xFF, 0xD8, 0xFF, 0xD9, 0, 0}); }},
-        {"junk after the start marker", [] { return bytesOf({0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}); }},
-        {"cut in the middle", [&] { return Blob(good.begin(), good.begin() + good.size() / 2); }},
-        {"progressive cut in the middle",
-         [&] { return Blob(progressive.begin(), progressive.begin() + progressive.size() / 2); }},
-        {"cut before the end marker", [&] { return Blob(good.begin(), good.end() - 2); }},
-        {"junk before the end marker",
-         [&] {
-             Blob b = good;
-             b.insert(b.end() - 2, {1, 2, 3, 4});
-             return b;
-         }},
-        {"width 16385", [&] { Blob b = good; putBe16(b, heightFieldAt(b) + 2, 16385); return b; }},
-        {"height 16385", [&] { Blob b = good; putBe16(b, heightFieldAt(b), 16385); return b; }},
-        {"16384 x 4000 pixels",
-         [&] {
-             Blob b = good;
-             putBe16(b, heightFieldAt(b), 4000);
-             putBe16(b, heightFieldAt(b) + 2, 16384);
-             return b;
-         }},
-        {"width 0", [&] { Blob b = good; putBe16(b, heightFieldAt(b) + 2, 0); return b; }},
-    };
-    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+    test::JpegSpec progressive = quadrantJpeg(3, kRgbQuadrants);
+    progressive.progressive = true;
+    const Blob goodProgressive = test::jpegFile(progressive);
+    const std::size_t height = heightFieldAt(good), width = height + 2;
+    ASSERT_NE(height, 0u);
+    Blob junkBeforeEnd = good;
+    junkBeforeEnd.insert(junkBeforeEnd.end() - 2, {1, 2, 3, 4});
+    const auto size = [](std::size_t at, std::uint32_t v) { return test::Field{at, 2, v, true}; };
+    expectNoPicture({
+        {"only the start marker", bytesOf({0xFF, 0xD8, 0xFF, 0xD9, 0, 0})},
+        {"junk after the start marker", bytesOf({0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8})},
+        {"cut in the middle", cut(good, good.size() / 2)},
+        {"progressive cut in the middle", cut(goodProgressive, goodProgressive.size() / 2)},
+        {"cut before the end marker", cut(good, -2)},
+        {"junk before the end marker", junkBeforeEnd},
+        {"width 16385", patched(good, {size(width, 16385)})},
+        {"height 16385", patched(good, {size(height, 16385)})},
+        {"16384 x 4000 pixels", patched(good, {size(width, 16384), size(height, 4000)})},
+        {"width 0", patched(good, {size(width, 0)})},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // ICO and CUR
 
-IconEntry dirEntry(int width, int colours) { return {width, width, colours, Blob(40, 0)}; }
-
 TEST(Icon, ChoosesTheFirst32PixelEntryWithAtLeast16ColoursElseTheLast) {
+    // Each entry as the directory gives its width and colour count.
     const struct {
         const char* name;
-        std::vector<IconEntry> entries;
+        std::vector<std::pair<int, int>> entries;
         std::size_t chosen;
     } cases[] = {
-        {"one entry", {dirEntry(16, 16)}, 0},
-        {"32 px with 16 colours among others", {dirEntry(16, 16), dirEntry(32, 16), dirEntry(48, 16)}, 1},
-        {"the first of two that qualify", {dirEntry(48, 0), dirEntry(32, 16), dirEntry(32, 0)}, 1},
-        {"32 px with 2 colours does not qualify", {dirEntry(32, 2), dirEntry(32, 16), dirEntry(16, 0)}, 1},
-        {"32 px with 8 colours, nothing else: the last", {dirEntry(32, 8), dirEntry(16, 16), dirEntry(24, 16)}, 2},
-        {"a count of 0 means 256 or more colours", {dirEntry(16, 16), dirEntry(32, 0), dirEntry(48, 0)}, 1},
-        {"width 0 means 256, not 32", {dirEntry(0, 16), dirEntry(16, 16)}, 1},
-        {"no 32 px entry: the last", {dirEntry(16, 16), dirEntry(48, 16)}, 1},
+        {"one entry", {{16, 16}}, 0},
+        {"32 px with 16 colours among others", {{16, 16}, {32, 16}, {48, 16}}, 1},
+        {"the first of two that qualify", {{48, 0}, {32, 16}, {32, 0}}, 1},
+        {"32 px with 2 colours does not qualify", {{32, 2}, {32, 16}, {16, 0}}, 1},
+        {"32 px with 8 colours, nothing else: the last", {{32, 8}, {16, 16}, {24, 16}}, 2},
+        {"a count of 0 means 256 or more colours", {{16, 16}, {32, 0}, {48, 0}}, 1},
+        {"width 0 means 256, not 32", {{0, 16}, {16, 16}}, 1},
+        {"no 32 px entry: the last", {{16, 16}, {48, 16}}, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(chooseIconEntry(test::iconFile(1, c.entries)), c.chosen) << c.name;
-        EXPECT_EQ(chooseIconEntry(test::iconFile(2, c.entries)), c.chosen) << c.name << ", cursor";
+        std::vector<IconEntry> entries;
+        for (auto [width, colours] : c.entries)
+            entries.push_back({width, width, colours, Blob(40, 0)});
+        EXPECT_EQ(chooseIconEntry(test::iconFile(1, entries)), c.chosen) << c.name;
+        EXPECT_EQ(chooseIconEntry(test::iconFile(2, entries)), c.chosen) << c.name << ", cursor";
     }
 }
 
@@ -600,38 +574,27 @@ TEST(Icon, EntryBitmapsKeepTheirTransparency) {
 }
 
 TEST(Icon, BrokenOrOversizedFilesGiveNoPicture) {
-    const Blob dib = test::iconDib(iconImage(), 24);
-    const Blob good = test::iconFile(1, {{3, 2, 0, dib}});
+    // Fields: 4 entry count; the entry at 6 with its size at 14 and offset at 18; the bitmap at
+    // 22 with its width at 26, height at 30, bpp at 36 and compression at 38.
+    const Blob good = test::iconFile(1, {{3, 2, 0, test::iconDib(iconImage(), 24)}});
     ASSERT_FALSE(decode(good).isNull());
-    const struct {
-        const char* name;
-        std::function<Blob()> make;
-    } cases[] = {
-        {"directory longer than the file", [&] { Blob b = good; put16(b, 4, 2); return b; }},
-        {"directory cut short", [&] { return Blob(good.begin(), good.begin() + 12); }},
-        {"entry past the end", [&] { Blob b = good; put32(b, 6 + 12, 5000); return b; }},
-        {"entry size past the end", [&] { Blob b = good; put32(b, 6 + 8, 5000); return b; }},
-        {"entry size overflowing", [&] { Blob b = good; put32(b, 6 + 8, 0xFFFFFFF0u); return b; }},
-        {"entry of size 0", [&] { Blob b = good; put32(b, 6 + 8, 0); return b; }},
-        {"bitmap 16385 wide", [&] { Blob b = good; put32(b, 22 + 4, 16385); return b; }},
-        {"bitmap of negative height", [&] { Blob b = good; put32(b, 22 + 8, static_cast<std::uint32_t>(-4)); return b; }},
-        {"bitmap rows cut", [&] { Blob b = good; put32(b, 6 + 8, 40 + 8); b.resize(22 + 48); return b; }},
-        {"RLE bitmap", [&] { Blob b = good; put32(b, 22 + 16, 1); put16(b, 22 + 14, 8); return b; }},
-        {"garbage entry", [] { return test::iconFile(1, {{32, 32, 0, Blob(64, 0xAB)}}); }},
-        {"PNG claiming 20000 px",
-         [] {
-             Blob png = test::pngBytes(solid(2, 2, kRed));
-             png[16] = 0, png[17] = 0, png[18] = 0x4E, png[19] = 0x20;
-             return test::iconFile(1, {{0, 0, 0, png}});
-         }},
-        {"PNG cut short",
-         [] {
-             Blob png = test::pngBytes(solid(8, 8, kRed));
-             png.resize(30);
-             return test::iconFile(1, {{8, 8, 0, png}});
-         }},
-    };
-    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+    const Blob shortPng = cut(test::pngBytes(solid(8, 8, kRed)), 30);
+    const Blob bigPng = patched(test::pngBytes(solid(2, 2, kRed)), {{16, 4, 20000, true}});
+    expectNoPicture({
+        {"directory longer than the file", patched(good, {{4, 2, 2}})},
+        {"directory cut short", cut(good, 12)},
+        {"entry past the end", patched(good, {{18, 4, 5000}})},
+        {"entry size past the end", patched(good, {{14, 4, 5000}})},
+        {"entry size overflowing", patched(good, {{14, 4, 0xFFFFFFF0u}})},
+        {"entry of size 0", patched(good, {{14, 4, 0}})},
+        {"bitmap 16385 wide", patched(good, {{26, 4, 16385}})},
+        {"bitmap of negative height", patched(good, {{30, 4, static_cast<std::uint32_t>(-4)}})},
+        {"bitmap rows cut", cut(patched(good, {{14, 4, 40 + 8}}), 22 + 48)},
+        {"RLE bitmap", patched(good, {{36, 2, 8}, {38, 4, 1}})},
+        {"garbage entry", test::iconFile(1, {{32, 32, 0, Blob(64, 0xAB)}})},
+        {"PNG claiming 20000 px", test::iconFile(1, {{0, 0, 0, bigPng}})},
+        {"PNG cut short", test::iconFile(1, {{8, 8, 0, shortPng}})},
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -661,30 +624,29 @@ TEST(Pcx, Decodes256ColourAndBlackAndWhite) {
 }
 
 TEST(Pcx, BrokenOrOversizedFilesGiveNoPicture) {
-    const std::vector<QRgb> palette(256, kRed);
-    const Blob colour = test::pcxFile(6, 4, std::vector<std::uint8_t>(24, 3), palette);
+    // Fields: 1 version, 4 and 6 the top left, 8 and 10 the bottom right, 65 planes, 66 bytes
+    // per line.
+    const Blob colour =
+        test::pcxFile(6, 4, std::vector<std::uint8_t>(24, 3), std::vector<QRgb>(256, kRed));
     std::vector<std::uint8_t> noise;
     for (int i = 0; i < 64; ++i) noise.push_back(static_cast<std::uint8_t>(i * 37 % 2));
     const Blob mono = test::pcxFile(16, 4, noise, {});
     ASSERT_FALSE(decode(colour).isNull());
     ASSERT_FALSE(decode(mono).isNull());
-    const struct {
-        const char* name;
-        std::function<Blob()> make;
-    } cases[] = {
-        {"header only", [&] { return Blob(colour.begin(), colour.begin() + 128); }},
-        {"no palette marker", [&] { Blob b = colour; b[b.size() - 769] = 0; return b; }},
-        {"rows cut", [&] { Blob b = colour; b.erase(b.begin() + 128, b.begin() + 130); return b; }},
-        {"black and white rows cut", [&] { return Blob(mono.begin(), mono.end() - 2); }},
-        {"bytes per line below the width", [&] { Blob b = colour; put16(b, 66, 4); return b; }},
-        {"three planes", [&] { Blob b = colour; b[65] = 3; return b; }},
-        {"end before start", [&] { Blob b = colour; put16(b, 4, 9); return b; }},
-        {"16385 wide", [&] { Blob b = colour; put16(b, 8, 16384); put16(b, 66, 16386); return b; }},
-        {"lying size and line length",
-         [&] { Blob b = colour; put16(b, 10, 16383); put16(b, 66, 65534); return b; }},
-        {"1 bpp with version 5", [&] { Blob b = mono; b[1] = 5; return b; }},
-    };
-    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+    Blob rowsCut = colour;
+    rowsCut.erase(rowsCut.begin() + 128, rowsCut.begin() + 130);
+    expectNoPicture({
+        {"header only", cut(colour, 128)},
+        {"no palette marker", patched(colour, {{colour.size() - 769, 1, 0}})},
+        {"rows cut", rowsCut},
+        {"black and white rows cut", cut(mono, -2)},
+        {"bytes per line below the width", patched(colour, {{66, 2, 4}})},
+        {"three planes", patched(colour, {{65, 1, 3}})},
+        {"end before start", patched(colour, {{4, 2, 9}})},
+        {"16385 wide", patched(colour, {{8, 2, 16384}, {66, 2, 16386}})},
+        {"lying size and line length", patched(colour, {{10, 2, 16383}, {66, 2, 65534}})},
+        {"1 bpp with version 5", patched(mono, {{1, 1, 5}})},
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/picture_fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -74,7 +75,8 @@ Blob packRows(const std::vector<std::uint32_t>& values, int width, int bpp) {
                 case 4:
                 case 8: {
                     const int perByte = 8 / bpp;
-                    line[x / perByte] |= static_cast<std::uint8_t>(v << (8 - bpp * (x % perByte + 1)));
+                    const int shift = 8 - bpp * (x % perByte + 1);
+                    line[x / perByte] |= static_cast<std::uint8_t>(v << shift);
                     break;
                 }
                 default:
@@ -139,7 +141,8 @@ Blob jpegFile(const JpegSpec& s) {
     info.image_width = s.width;
     info.image_height = s.height;
     info.input_components = s.components;
-    info.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
+    info.in_color_space =
+        s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&info);
     if (s.components == 4) {
         jpeg_set_colorspace(&info, s.ycck ? JCS_YCCK : JCS_CMYK);
@@ -268,7 +271,8 @@ Blob pcxRle(const Blob& raw) {
     for (std::size_t i = 0; i < raw.size();) {
         std::size_t run = 1;
         while (i + run < raw.size() && raw[i + run] == raw[i] && run < 63) ++run;
-        if (run > 1 || (raw[i] & 0xC0) == 0xC0) out.push_back(static_cast<std::uint8_t>(0xC0 | run));
+        if (run > 1 || (raw[i] & 0xC0) == 0xC0)
+            out.push_back(static_cast<std::uint8_t>(0xC0 | run));
         out.push_back(raw[i]);
         i += run;
     }
@@ -301,6 +305,20 @@ Blob pcxFile(int width, int height, const std::vector<std::uint8_t>& indices,
         }
     }
     return w.out;
+}
+
+Blob patched(Blob file, std::initializer_list<Field> fields) {
+    for (const Field& f : fields)
+        for (int i = 0; i < f.bytes; ++i) {
+            const int shift = 8 * (f.bigEndian ? f.bytes - 1 - i : i);
+            file.at(f.at + i) = static_cast<std::uint8_t>(f.value >> shift);
+        }
+    return file;
+}
+
+Blob cut(const Blob& file, std::ptrdiff_t keep) {
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(file.size());
+    return Blob(file.begin(), file.begin() + (keep < 0 ? size + keep : std::min(keep, size)));
 }
 
 std::vector<QRgb> pixels(const QImage& source) {

@@ -93,6 +93,18 @@ Blob pcxRle(const Blob& raw);
 Blob pcxFile(int width, int height, const std::vector<std::uint8_t>& indices,
              const std::vector<QRgb>& palette, int bytesPerLine = 0);
 
+// ---- Breaking files
+// A field of 1, 2 or 4 bytes, little-endian unless said otherwise.
+struct Field {
+    std::size_t at;
+    int bytes;
+    std::uint32_t value;
+    bool bigEndian = false;
+};
+Blob patched(Blob file, std::initializer_list<Field> fields);
+// The first `keep` bytes; a negative `keep` drops that many from the end.
+Blob cut(const Blob& file, std::ptrdiff_t keep);
+
 // The colour of every pixel, for comparisons with readable failures.
 std::vector<QRgb> pixels(const QImage& image);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 
 #include "tests/picture_fixtures.h"
 #include "ui/picture/animator.h"
@@ -147,41 +146,36 @@ TEST(Gif, AFileThatStopsAfterAWholeFrameStillShows) {
 // extension at 25 (8 bytes), the image descriptor at 33 (its width at +5, height at +7).
 constexpr std::size_t kFrameDesc = 33;
 
-void put16(Blob& b, std::size_t at, int v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 TEST(Gif, BrokenLyingOrOversizedFilesGiveNoPicture) {
+    using test::cut;
+    using test::patched;
     const Blob good = gifFile({4, 4}, kPalette, {solidFrame({0, 0, 4, 4}, G)});
     ASSERT_EQ(good[kFrameDesc], ',');
     ASSERT_FALSE(decode(good).isNull());
+    Blob noFrame = cut(good, kFrameDesc);
+    noFrame.push_back(';');
+    Blob noColours = patched(good, {{10, 1, good[10] & 0x7Fu}});
+    noColours.erase(noColours.begin() + 13, noColours.begin() + 25);
+    const std::size_t width = kFrameDesc + 5, height = kFrameDesc + 7;
     const struct {
         const char* name;
-        std::function<Blob()> make;
+        Blob file;
     } cases[] = {
-        {"header only", [&] { return Blob(good.begin(), good.begin() + 13); }},
-        {"no frame at all", [&] { Blob b(good.begin(), good.begin() + kFrameDesc); b.push_back(';'); return b; }},
-        {"cut inside the frame data", [&] { return Blob(good.begin(), good.end() - 4); }},
-        {"cut inside the image descriptor", [&] { return Blob(good.begin(), good.begin() + kFrameDesc + 5); }},
-        {"a stray record byte", [&] { Blob b = good; b[kFrameDesc] = 0x55; return b; }},
-        {"screen width 0", [&] { Blob b = good; put16(b, 6, 0); return b; }},
-        {"screen 16385 wide", [&] { Blob b = good; put16(b, 6, 16385); return b; }},
-        {"screen 16384 x 4000", [&] { Blob b = good; put16(b, 6, 16384); put16(b, 8, 4000); return b; }},
-        {"a frame claiming 16385 x 1", [&] { Blob b = good; put16(b, kFrameDesc + 5, 16385); return b; }},
-        {"a frame claiming 64 million pixels with four pixels of data",
-         [&] { Blob b = good; put16(b, kFrameDesc + 5, 16000); put16(b, kFrameDesc + 7, 4000); return b; }},
-        {"a frame claiming 65535 x 65535",
-         [&] { Blob b = good; put16(b, kFrameDesc + 5, 65535); put16(b, kFrameDesc + 7, 65535); return b; }},
-        {"no colour table anywhere",
-         [&] {
-             Blob b = good;
-             b[10] &= 0x7F;
-             b.erase(b.begin() + 13, b.begin() + 25);
-             return b;
-         }},
+        {"header only", cut(good, 13)},
+        {"no frame at all", noFrame},
+        {"cut inside the frame data", cut(good, -4)},
+        {"cut inside the image descriptor", cut(good, kFrameDesc + 5)},
+        {"a stray record byte", patched(good, {{kFrameDesc, 1, 0x55}})},
+        {"screen width 0", patched(good, {{6, 2, 0}})},
+        {"screen 16385 wide", patched(good, {{6, 2, 16385}})},
+        {"screen 16384 x 4000", patched(good, {{6, 2, 16384}, {8, 2, 4000}})},
+        {"a frame claiming 16385 x 1", patched(good, {{width, 2, 16385}, {height, 2, 1}})},
+        {"a frame claiming 64 million pixels with sixteen pixels of data",
+         patched(good, {{width, 2, 16000}, {height, 2, 4000}})},
+        {"a frame claiming 65535 x 65535", patched(good, {{width, 2, 65535}, {height, 2, 65535}})},
+        {"no colour table anywhere", noColours},
     };
-    for (const auto& c : cases) EXPECT_TRUE(decode(c.make()).isNull()) << c.name;
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.file).isNull()) << c.name;
 }
 
 TEST(Gif, FrameDataBeyondTheBudgetGivesNoPicture) {

@@ -147,7 +147,8 @@ std::uint64_t rowStride(int width, int bpp) {
 }
 
 QRgb* outputRow(QImage& image, const Layout& l, int storedRow) {
-    return reinterpret_cast<QRgb*>(image.scanLine(l.topDown ? storedRow : l.height - 1 - storedRow));
+    const int y = l.topDown ? storedRow : l.height - 1 - storedRow;
+    return reinterpret_cast<QRgb*>(image.scanLine(y));
 }
 
 // Uncompressed rows. With `alpha`, 32-bpp pixels keep their fourth byte as alpha.
@@ -199,7 +200,8 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
     std::int64_t x = 0, y = 0;
     std::size_t pos = 0;
     auto put = [&](std::uint8_t index) {
-        if (x < l.width && y < l.height) outputRow(image, l, static_cast<int>(y))[x] = l.palette[index];
+        if (x < l.width && y < l.height)
+            outputRow(image, l, static_cast<int>(y))[x] = l.palette[index];
         ++x;
     };
     bool ended = false;

@@ -118,8 +118,8 @@ std::optional<QImage> decodeJpeg(ByteSpan file) {
                  QImage::Format_RGB32);
     if (image.isNull()) return {};
     std::vector<JSAMPLE> cmykRow(cmykOutput(d.info) ? std::size_t{4} * d.info.output_width : 0);
-    if (!readRows(d, image.bits(), image.bytesPerLine(), cmykRow.empty() ? nullptr : cmykRow.data()))
-        return {};
+    JSAMPLE* cmyk = cmykRow.empty() ? nullptr : cmykRow.data();
+    if (!readRows(d, image.bits(), image.bytesPerLine(), cmyk)) return {};
     return image;
 }
 

@@ -9,7 +9,8 @@ namespace qql::picture {
 inline constexpr std::int64_t kMaxSide = 16384;
 inline constexpr std::int64_t kMaxPixels = 64'000'000;
 // What one animation may hold: its decoded frame data, and separately its composed frames (the
-// composed frames are only kept when all of them fit; otherwise each is composed when it falls due).
+// composed frames are only kept when all of them fit; otherwise each is composed when it falls
+// due).
 inline constexpr std::int64_t kMaxAnimationBytes = std::int64_t{256} << 20;
 
 constexpr bool fitsLimits(std::int64_t width, std::int64_t height) {
