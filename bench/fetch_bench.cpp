@@ -77,6 +77,7 @@ void bareCurl(benchmark::State& state, const Size* size) {
 // Keeps every repetition's time per iteration; the figures use the median of each benchmark.
 class Collector : public benchmark::ConsoleReporter {
   public:
+    Collector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
@@ -100,13 +101,13 @@ int main(int argc, char** argv) {
     for (const Size& size : kSizes) {
         benchmark::RegisterBenchmark((std::string("fetch/") + size.name).c_str(), fetchBody, &size)
             ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(9)
-            ->MinTime(0.2)
+            ->Repetitions(15)
+            ->MinTime(0.3)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("bare/") + size.name).c_str(), bareCurl, &size)
             ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(9)
-            ->MinTime(0.2)
+            ->Repetitions(15)
+            ->MinTime(0.3)
             ->UseRealTime();
     }
     // Whatever runs first pays for a cold server and cold caches: warm both up, and interleave
@@ -115,12 +116,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20; ++i) qql::fetch(server().url(target(size)));
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char plain[] = "--benchmark_color=false";  // bench/run collects the figure lines
     args.push_back(interleave);
-    args.push_back(plain);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    Collector collector;
+    Collector collector;  // plain text: bench/run collects the figure lines
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     // bench/run reads these lines; a goal missed is marked, not an error.

@@ -181,9 +181,11 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");        // the in-memory cookie store
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the in-memory cookie store
+    // The choice is made once, here: libcurl would otherwise read no_proxy again for itself.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);      // a connection lives for one fetch
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);  // a connection lives for one fetch
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
