@@ -1,6 +1,8 @@
 // The pet and fortune windows over the real web engine, on a real display under a window
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -17,6 +20,7 @@
 #include "app/shell.h"
 #include "tests/support/http_server.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/scoped_env.h"
 #include "ui/html_viewer.h"
 
 namespace qql {
@@ -38,11 +42,19 @@ constexpr char kPetBody[] = R"(<title>pet</title></head><body style="margin:0">
 // A text box with the focus that writes what is typed into the title, and a link below it.
 constexpr char kFortuneBody[] = R"(<title>fortune</title></head><body style="margin:0">
 <input id="box" autofocus oninput="document.title = this.value" style="display:block;width:200px;height:30px">
-<a href="/followed" style="display:block;height:200px;background:#ccf">link</a></body></html>)";
+<a href="/followed" onfocus="document.title = 'link'" style="display:block;height:200px;background:#ccf">link</a></body></html>)";
 constexpr char kFollowedBody[] = R"(<title>followed</title></head><body>followed</body></html>)";
 
 test::Answer page(const char* body) {
     return test::reply(200, std::string(kHead) + body, {"Content-Type: text/html; charset=utf-8"});
+}
+
+// What the server answers: the pet page for any number, the fortune page, the link's target.
+test::Answer pages(const test::Request& r) {
+    if (r.target.starts_with(kPetPath)) return page(kPetBody);
+    if (r.target == "/fortune") return page(kFortuneBody);
+    if (r.target == "/followed") return page(kFollowedBody);
+    return test::reply(404, "not found");
 }
 
 test::HttpServer* server = nullptr;
@@ -52,12 +64,7 @@ class WebEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         server = new test::HttpServer;
-        server->fallback([](const test::Request& r) {
-            if (r.target.starts_with(kPetPath)) return page(kPetBody);
-            if (r.target == "/fortune") return page(kFortuneBody);
-            if (r.target == "/followed") return page(kFollowedBody);
-            return test::reply(404, "not found");
-        });
+        server->fallback(pages);
         qputenv("QQLOOKUP_TEST_SETTING_PORTAL_HOST", QByteArray::fromStdString(server->host()));
         qputenv("QQLOOKUP_TEST_SETTING_FORTUNE_URL", QByteArray::fromStdString(server->url("/fortune")));
         qputenv("QQLOOKUP_TEST_BOXES", QFile::encodeName(dir_.filePath(QStringLiteral("boxes"))));
@@ -128,7 +135,7 @@ protected:
         main = shell.window("main");
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
         server->reset();
-        server->fallback(fallback);
+        server->fallback(pages);
     }
 
     void setNumber(const QString& n) { main->control<QLineEdit>("编辑框1")->setText(n); }
@@ -154,12 +161,6 @@ protected:
 
     Shell shell;
     ToolWindow* main = nullptr;
-    std::function<test::Answer(const test::Request&)> fallback = [](const test::Request& r) {
-        if (r.target.starts_with(kPetPath)) return page(kPetBody);
-        if (r.target == "/fortune") return page(kFortuneBody);
-        if (r.target == "/followed") return page(kFollowedBody);
-        return test::reply(404, "not found");
-    };
 };
 
 // Waits, by the clock, for something that must not come: a request or a navigation that a
@@ -171,7 +172,7 @@ TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
     for (const QString& number : {QStringLiteral("123"), QString()}) {
         SCOPED_TRACE(number.toStdString());
         server->reset();
-        server->fallback(fallback);
+        server->fallback(pages);
         setNumber(number);
         ToolWindow* pet = open("按钮2", "pet");
         ASSERT_NE(pet, nullptr);
@@ -273,12 +274,13 @@ TEST_F(WebWindows, FortuneKeysGoToThePageTabOrderAndEscCloses) {
     EXPECT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
     EXPECT_TRUE(waitForCaption(view, QStringLiteral("ab")));
 
-    // Tab walks the page's own stops first, then leaves it for 按钮1, then comes back.
-    for (int i = 0; i < 5 && focusIn(view); ++i) {
-        keys({QStringLiteral("Tab")});
-        (void)QTest::qWaitFor([&] { return !focusIn(view); }, 1000);
-    }
-    EXPECT_EQ(QApplication::focusWidget(), exit);
+    // Tab walks the page's own stops first (the text box, the link), then leaves it for 按钮1,
+    // then comes back.
+    keys({QStringLiteral("Tab")});
+    EXPECT_TRUE(waitForCaption(view, QStringLiteral("link")));
+    EXPECT_TRUE(focusIn(view));
+    keys({QStringLiteral("Tab")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == exit; }, 5000));
     keys({QStringLiteral("Tab")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(view); }, 5000));
     keys({QStringLiteral("shift+Tab")});
@@ -298,6 +300,275 @@ TEST_F(WebWindows, FortuneExitButtonClosesOnlyItsWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window("fortune") == nullptr; }, 10000));
     EXPECT_EQ(shell.window("main"), main);
     EXPECT_EQ(shell.windowCount(), 1u);
+}
+
+// The title-bar buttons a window asks for, as the window manager reads them.
+struct MotifHints {
+    unsigned functions = 0, decorations = 0;
+};
+std::optional<MotifHints> motifHints(WId id) {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_MOTIF_WM_HINTS")});
+    if (!p.waitForFinished(10000)) return std::nullopt;
+    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x3c, 0x3e, 0x0, 0x0"
+    const QString out = QString::fromLatin1(p.readAllStandardOutput());
+    const QStringList fields = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (fields.size() < 3) return std::nullopt;
+    return MotifHints{fields[1].trimmed().toUInt(nullptr, 0), fields[2].trimmed().toUInt(nullptr, 0)};
+}
+constexpr unsigned kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
+constexpr unsigned kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64;
+
+struct FrameCase {
+    const char* button;
+    const char* id;
+    QSize outer;
+    bool minMax;
+};
+
+TEST_F(WebWindows, FramesHintsAndPlaces) {
+    const FrameCase cases[] = {
+        {"按钮2", "pet", {511, 469}, false},
+        {"按钮6", "fortune", {557, 440}, true},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ToolWindow* w = open(c.button, c.id);
+        ASSERT_NE(w, nullptr);
+        const std::optional<MotifHints> hints = motifHints(w->winId());
+        ASSERT_TRUE(hints.has_value());
+        EXPECT_EQ((hints->functions & kFuncMinimize) != 0, c.minMax);
+        EXPECT_EQ((hints->functions & kFuncMaximize) != 0, c.minMax);
+        EXPECT_EQ((hints->decorations & kDecorMinimize) != 0, c.minMax);
+        EXPECT_EQ((hints->decorations & kDecorMaximize) != 0, c.minMax);
+        EXPECT_NE(hints->functions & kFuncClose, 0u);
+        EXPECT_EQ(hints->decorations & (kDecorTitle | kDecorMenu), kDecorTitle | kDecorMenu);
+        // Outer size as defined once the frame is known, centred on the screen.
+        const QRect area = w->screen()->availableGeometry();
+        const QRect expected(area.x() + (area.width() - c.outer.width()) / 2,
+                             area.y() + (area.height() - c.outer.height()) / 2, c.outer.width(),
+                             c.outer.height());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == expected; }, 10000))
+            << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+            << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        EXPECT_TRUE(closeByEsc(c.id));
+    }
+    // The pet window's controls reach past its client area and are cut off there.
+    ToolWindow* pet = open("按钮2", "pet");
+    ASSERT_NE(pet, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pet->windowHandle()->frameMargins().isNull(); }, 10000));
+    EXPECT_GE(pet->control(kWebView)->width() - pet->width(), 17);
+    EXPECT_EQ(pet->control("透明标签1")->geometry(), pet->control(kWebView)->geometry());
+}
+
+std::size_t lines(const QByteArray& path) {
+    QFile f(QFile::decodeName(path));
+    return f.open(QIODevice::ReadOnly) ? static_cast<std::size_t>(f.readAll().count('\n')) : 0;
+}
+
+struct FailureCase {
+    const char* variable;
+    const char* value;
+    const char* button;
+    const char* id;
+};
+
+// A web view that cannot be created: no window, no message, and the tool goes on as before.
+TEST_F(WebWindows, AWebViewThatCannotBeCreatedShowsNothing) {
+    const FailureCase cases[] = {
+        {"QQLOOKUP_FAIL_CONTROL", "pet/超文本浏览框1", "按钮2", "pet"},
+        {"QQLOOKUP_FAIL_CONTROL", "fortune/超文本浏览框1", "按钮6", "fortune"},
+        // Qt WebEngine would end the process without its helper; we look first.
+        {"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess", "按钮2", "pet"},
+    };
+    const QByteArray boxes = qgetenv("QQLOOKUP_TEST_BOXES");
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::size_t boxesBefore = lines(boxes);
+        {
+            const test::ScopedEnv failing(c.variable, c.value);
+            press(c.button);
+            EXPECT_EQ(shell.window(c.id), nullptr);
+            EXPECT_EQ(shell.windowCount(), 1u);
+            QTest::qWait(200);
+            int shown = 0;
+            for (QWidget* top : QApplication::topLevelWidgets()) shown += top->isVisible();
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(lines(boxes), boxesBefore);
+        }
+        // Nothing stuck: the same button works once the cause is gone.
+        ToolWindow* w = open(c.button, c.id);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(closeByEsc(c.id));
+    }
+}
+
+// The settings a web view takes at creation, beyond the two windows' own (FontSize 2, on-line,
+// not silent): a larger text size reaches the page, a silent page's dialogs are not shown, an
+// off-line view sends nothing.
+TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
+    server->route("/silent", page(R"(<title>before</title></head><body><script>
+        alert('a'); confirm('b'); prompt('c');
+        const show = () => { document.title = 'after ' + innerWidth; };
+        show(); addEventListener('resize', show);</script></body></html>)"));
+    QWidget host;
+    host.resize(300, 200);
+    const std::string silentUrl = server->url("/silent");
+    const std::string offlineUrl = server->url("/offline");
+    const ui::ControlDef silent{.name = "silent", .kind = ui::Kind::HtmlViewer,
+                                .rect = {0, 0, 150, 200}, .text = silentUrl, .fontSize = 4,
+                                .silent = true};
+    const ui::ControlDef offline{.name = "offline", .kind = ui::Kind::HtmlViewer,
+                                 .rect = {150, 0, 150, 200}, .text = offlineUrl, .offline = true};
+    QWidget* quiet = ui::createHtmlViewer(silent, &host);
+    QWidget* cut = ui::createHtmlViewer(offline, &host);
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_NE(cut, nullptr);
+    quiet->setGeometry(0, 0, 150, 200);
+    cut->setGeometry(150, 0, 150, 200);
+    host.show();
+    EXPECT_EQ(quiet->property("FontSize").toInt(), 4);
+    EXPECT_TRUE(quiet->property("Silent").toBool());
+    EXPECT_FALSE(quiet->property("Offline").toBool());
+    EXPECT_TRUE(cut->property("Offline").toBool());
+    EXPECT_DOUBLE_EQ(cut->property("zoomFactor").toDouble(), 1.0);
+    // 150 pixels wide at 150 %: 100 CSS pixels.
+    EXPECT_TRUE(waitForCaption(quiet, QStringLiteral("after 100"))) << caption(quiet).toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top != &host && top != main) << top->metaObject()->className();
+    quietPeriod();
+    EXPECT_EQ(countTarget("/offline"), 0u);
+}
+
+// The real executable, driven through the X server as a user drives it.
+QStringList xdotoolOutput(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(15000)) return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+QStringList visibleWindows(qint64 pid) {
+    return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(pid)});
+}
+QString findWindow(const QString& title) {
+    const QStringList ids = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
+                                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    return ids.isEmpty() ? QString() : ids.first();
+}
+// Activates the window (the window manager raises it) and sends it keys.
+bool keysTo(const QString& id, const QString& keys) {
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"), keys});
+}
+// Clicks a point of the window's client area, raising the window first. (No --sync on the move:
+// it would wait for ever if the pointer is there already; the X server keeps the order anyway.)
+bool clickIn(const QString& id, QPoint at) {
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
+                    QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+// Running, not ended and waiting to be reaped.
+bool running(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray s = stat.readAll();
+    const qsizetype close = s.lastIndexOf(')');
+    return close > 0 && s.size() > close + 2 && s[close + 2] != 'Z';
+}
+bool webEngineLoaded(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngine");
+}
+
+// The main window's buttons, at the middle of their rectangles.
+constexpr QPoint kPetButton(224, 41), kFortuneButton(224, 113), kSpaceButton(224, 65);
+const QString kMainTitle = QStringLiteral("号码百宝箱");
+const QString kFortuneTitle = QStringLiteral("QQ号码吉凶测试");
+
+struct CloseOrder {
+    const char* name;
+    bool withFortune;
+    const char* petKeys;  // how the pet window is closed
+};
+
+// With a web window open the main window's close does not end the tool; the last window's does,
+// with 0. The engine is not loaded until the first web window opens.
+TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
+    const CloseOrder orders[] = {
+        {"main, pet, fortune", true, "Escape"},
+        {"main, pet by Alt+F4", false, "alt+F4"},
+    };
+    for (const CloseOrder& order : orders) {
+        SCOPED_TRACE(order.name);
+        test::ToolOptions options;
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"), QString::fromStdString(server->host()));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"), QString::fromStdString(server->url("/fortune")));
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64 pid) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            EXPECT_FALSE(webEngineLoaded(pid));
+            ASSERT_TRUE(clickIn(main, kPetButton));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
+            QStringList others = visibleWindows(pid);
+            others.removeAll(main);
+            ASSERT_EQ(others.size(), 1);
+            const QString pet = others.first();
+            EXPECT_TRUE(webEngineLoaded(pid));
+            QString fortune;
+            if (order.withFortune) {
+                ASSERT_TRUE(clickIn(main, kFortuneButton));
+                fortune = findWindow(kFortuneTitle);
+                ASSERT_FALSE(fortune.isEmpty());
+            }
+            const int open = order.withFortune ? 3 : 2;
+            keysTo(main, QStringLiteral("Escape"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == open - 1; }, 10000));
+            QTest::qWait(300);
+            ASSERT_TRUE(running(pid));
+            keysTo(pet, QString::fromLatin1(order.petKeys));
+            if (order.withFortune) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+                QTest::qWait(300);
+                ASSERT_TRUE(running(pid));
+                keysTo(fortune, QStringLiteral("Escape"));
+            }
+        };
+        const test::ToolRun run = test::runTool(options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    }
+}
+
+// A copy of the executable without the module beside it: the pet button shows nothing and
+// reports nothing, and the tool goes on.
+TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
+    QTemporaryDir dir;
+    const QString exe = dir.filePath(QStringLiteral("qqlookup"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QQLOOKUP_EXE), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString opened = dir.filePath(QStringLiteral("opened"));
+    test::ToolOptions options;
+    options.program = exe;
+    options.env.insert(QStringLiteral("QQLOOKUP_TEST_OPENED"), opened);
+    options.whileRunning = [&](qint64 pid) {
+        const QString main = findWindow(kMainTitle);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(clickIn(main, kPetButton));
+        ASSERT_TRUE(clickIn(main, kFortuneButton));
+        // The space button's address reaches the opener only once the clicks before it are done.
+        ASSERT_TRUE(clickIn(main, kSpaceButton));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lines(QFile::encodeName(opened)) == 2; }, 10000));
+        EXPECT_EQ(visibleWindows(pid), QStringList{main});
+        EXPECT_TRUE(running(pid));
+        keysTo(main, QStringLiteral("Escape"));
+    };
+    const test::ToolRun run = test::runTool(options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    EXPECT_EQ(run.boxes.size(), 1);  // the start-up notice, nothing more
 }
 
 }  // namespace
