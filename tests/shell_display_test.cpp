@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -14,6 +13,7 @@
 
 #include "app/shell.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/xdotool.h"
 
 namespace qql {
 namespace {
@@ -40,11 +40,14 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->devicePixelRatio(), 1.0);
     // The frame as the window manager reports it, once it is known.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->windowHandle()->frameMargins().isNull(), 5000);
+    // QTRY_* report to QtTest, not to gtest: wait, then check.
+    (void)QTest::qWaitFor([w] { return !w->windowHandle()->frameMargins().isNull(); }, 5000);
+    ASSERT_FALSE(w->windowHandle()->frameMargins().isNull());
     const QRect area = w->screen()->availableGeometry();
     const QRect expected(area.x() + (area.width() - 310) / 2, area.y() + (area.height() - 308) / 2,
                          310, 308);
-    QTRY_COMPARE_WITH_TIMEOUT(w->frameGeometry(), expected, 5000);
+    (void)QTest::qWaitFor([&] { return w->frameGeometry() == expected; }, 5000);
+    EXPECT_EQ(w->frameGeometry(), expected);
     // Moving it is still possible; only the size is fixed.
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
 
@@ -69,13 +72,6 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
         for (int y = strip.top(); y <= strip.bottom(); ++y)
             for (int x = strip.left(); x <= strip.right(); ++x)
                 ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
-}
-
-// Runs xdotool with the arguments; true when it succeeded.
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(15000) && p.exitCode() == 0;
 }
 
 QStringList onMainWindow(const QStringList& then) {
@@ -106,7 +102,7 @@ TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
         test::ToolOptions options;
         // xdotool's own status is no guide: the window it talks to goes away under it. That the
         // tool ends by itself, with 0, is what shows the close arrived.
-        options.whileRunning = [&](qint64) { xdotool(c.xdotoolArgs); };
+        options.whileRunning = [&](qint64) { test::xdotool(c.xdotoolArgs); };
         options.timeoutMs = 15000;
         const test::ToolRun run = test::runTool(options);
         EXPECT_FALSE(run.timedOut);

@@ -3,6 +3,7 @@
 // of the body, silence, huge bodies, error pages. Every click must return, the title must always
 // be one of the two captions and say the truth of the last presence answer, and resident memory
 // must stay flat once the tool has warmed up.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -81,6 +82,9 @@ std::vector<test::Answer> pictureAnswers() {
 enum class Presence { Online, Offline, Broken };
 
 TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
+    // Large blocks always come from and go back to the system, so that resident memory tells
+    // live memory and not where the allocator's moving threshold happened to be.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     test::HttpServer server;
     qputenv("QQLOOKUP_TEST_SETTING_SHOW_HOST", QByteArray::fromStdString(server.host()));
     qputenv("QQLOOKUP_TEST_SETTING_PRESENCE_HOST", QByteArray::fromStdString(server.host()));
@@ -126,7 +130,8 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
     const int clicks = qEnvironmentVariableIsSet("QQLOOKUP_SOAK_CLICKS")
                            ? qEnvironmentVariableIntValue("QQLOOKUP_SOAK_CLICKS")
                            : 400;
-    const int warm = clicks / 10;
+    // Warmed up: every kind of answer has been seen, caches are filled.
+    const int warm = std::min(100, clicks / 4);
     std::int64_t warmResident = 0, finalResident = 0;
     QElapsedTimer clock;
     clock.start();
