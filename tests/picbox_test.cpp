@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using test::Blob;
 using test::ManualClock;
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+using namespace test::colours;
 constexpr QSize kBoxSize(144, 234);
 
 Bytes toBytes(const Blob& b) { return Bytes(b.begin(), b.end()); }

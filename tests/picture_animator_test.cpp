@@ -15,8 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ManualClock;
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
-               kBlack = 0xFF000000;
+using namespace test::colours;
 const std::vector<QRgb> kPalette = {kRed, kGreen, kBlue, kWhite, kBlack};
 
 // A 1 x 1 animation whose frame i has colour index i % 5 and the given delay.

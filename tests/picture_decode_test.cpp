@@ -17,8 +17,7 @@ using test::DibSpec;
 using test::IconEntry;
 using test::pixels;
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
-               kBlack = 0xFF000000, kClear = 0;
+using namespace test::colours;
 
 Blob bytesOf(std::initializer_list<int> list) {
     Blob b;

@@ -13,6 +13,12 @@ namespace qql::test {
 
 using Blob = std::vector<std::uint8_t>;
 
+// Colours the tests draw with; kClear is a fully transparent pixel.
+namespace colours {
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
+               kBlack = 0xFF000000, kClear = 0;
+}  // namespace colours
+
 // Little-endian writer.
 struct Writer {
     Blob out;

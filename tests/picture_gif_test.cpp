@@ -19,8 +19,7 @@ using test::GifFrameSpec;
 using test::pixels;
 using test::solidFrame;
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF,
-               kBlack = 0xFF000000, kClear = 0;
+using namespace test::colours;
 const std::vector<QRgb> kPalette = {kRed, kGreen, kBlue, kWhite};
 enum : std::uint8_t { R, G, B, W };
 

@@ -26,7 +26,6 @@ PicBox::~PicBox() { stopAnimation(); }
 
 void PicBox::setBytes(const Bytes& bytes) {
     stopAnimation();
-    picture_ = {};
     shown_ = QImage();
     bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<qsizetype>(bytes.size()));
@@ -34,14 +33,13 @@ void PicBox::setBytes(const Bytes& bytes) {
 }
 
 void PicBox::present(picture::Picture picture) {
-    picture_ = std::move(picture);
-    shown_ = picture_.first;
-    startOnPaint_ = picture_.animated();
+    shown_ = std::move(picture.first);
+    toStart_ = std::move(picture.animation);
     update();
 }
 
 void PicBox::stopAnimation() {
-    startOnPaint_ = false;
+    toStart_.reset();
     if (animator_) {
         animator_->stop();
         animator_.reset();
@@ -76,10 +74,10 @@ void PicBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     if (!shown_.isNull()) p.drawImage(0, 0, shown_);
-    if (startOnPaint_) {
-        startOnPaint_ = false;
+    if (toStart_) {
         animator_ = std::make_unique<picture::Animator>(
-            picture_.animation, clock_, [this](const QImage& frame) { deliver(frame); });
+            std::move(toStart_), clock_, [this](const QImage& frame) { deliver(frame); });
+        toStart_.reset();
     }
 }
 

@@ -49,9 +49,9 @@ private:
     void adoptFrame();
 
     QByteArray bytes_;
-    picture::Picture picture_;
     QImage shown_;
-    bool startOnPaint_ = false;
+    // An animation set but not yet painted: it starts playing with the next repaint.
+    std::shared_ptr<const picture::GifAnimation> toStart_;
     std::shared_ptr<picture::Clock> clock_ = picture::steadyClock();
 
     std::mutex frameMutex_;
