@@ -1,7 +1,10 @@
 // The pet and fortune windows over the real web engine, on a real display under a window
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -485,59 +488,66 @@ constexpr QPoint kPetButton(224, 41), kFortuneButton(224, 113), kSpaceButton(224
 const QString kMainTitle = QStringLiteral("号码百宝箱");
 const QString kFortuneTitle = QStringLiteral("QQ号码吉凶测试");
 
+void expectCleanExit(const test::ToolRun& run) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+}
+
+struct Close {
+    const char* window;  // main, pet or fortune
+    const char* keys;
+};
 struct CloseOrder {
     const char* name;
-    bool withFortune;
-    const char* petKeys;  // how the pet window is closed
+    std::vector<Close> closes;  // the windows open, closed in this order
 };
 
 // With a web window open the main window's close does not end the tool; the last window's does,
-// with 0. The engine is not loaded until the first web window opens.
+// with 0, whichever it is. The engine is not loaded until the first web window opens.
 TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
     const CloseOrder orders[] = {
-        {"main, pet, fortune", true, "Escape"},
-        {"main, pet by Alt+F4", false, "alt+F4"},
+        {"main, pet, fortune", {{"main", "Escape"}, {"pet", "Escape"}, {"fortune", "Escape"}}},
+        {"main, pet by Alt+F4", {{"main", "Escape"}, {"pet", "alt+F4"}}},
+        {"fortune, main, pet", {{"fortune", "Escape"}, {"main", "alt+F4"}, {"pet", "Escape"}}},
     };
     for (const CloseOrder& order : orders) {
         SCOPED_TRACE(order.name);
+        const auto opens = [&](std::string_view w) {
+            return std::any_of(order.closes.begin(), order.closes.end(),
+                               [&](const Close& c) { return c.window == w; });
+        };
         test::ToolOptions options;
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"), QString::fromStdString(server->host()));
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"), QString::fromStdString(server->url("/fortune")));
         options.timeoutMs = 60000;
         options.whileRunning = [&](qint64 pid) {
-            const QString main = findWindow(kMainTitle);
-            ASSERT_FALSE(main.isEmpty());
+            std::map<std::string_view, QString> ids;
+            ids["main"] = findWindow(kMainTitle);
+            ASSERT_FALSE(ids["main"].isEmpty());
             EXPECT_FALSE(webEngineLoaded(pid));
-            ASSERT_TRUE(clickIn(main, kPetButton));
+            ASSERT_TRUE(clickIn(ids["main"], kPetButton));
             ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
             QStringList others = visibleWindows(pid);
-            others.removeAll(main);
+            others.removeAll(ids["main"]);
             ASSERT_EQ(others.size(), 1);
-            const QString pet = others.first();
+            ids["pet"] = others.first();  // its title is empty: found as the other one
             EXPECT_TRUE(webEngineLoaded(pid));
-            QString fortune;
-            if (order.withFortune) {
-                ASSERT_TRUE(clickIn(main, kFortuneButton));
-                fortune = findWindow(kFortuneTitle);
-                ASSERT_FALSE(fortune.isEmpty());
+            if (opens("fortune")) {
+                ASSERT_TRUE(clickIn(ids["main"], kFortuneButton));
+                ids["fortune"] = findWindow(kFortuneTitle);
+                ASSERT_FALSE(ids["fortune"].isEmpty());
             }
-            const int open = order.withFortune ? 3 : 2;
-            keysTo(main, QStringLiteral("Escape"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == open - 1; }, 10000));
-            QTest::qWait(300);
-            ASSERT_TRUE(running(pid));
-            keysTo(pet, QString::fromLatin1(order.petKeys));
-            if (order.withFortune) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+            qsizetype open = static_cast<qsizetype>(order.closes.size());
+            for (const Close& c : order.closes) {
+                keysTo(ids[c.window], QString::fromLatin1(c.keys));
+                if (--open == 0) break;  // the tool ends now: nothing left to look at
+                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == open; }, 10000));
                 QTest::qWait(300);
-                ASSERT_TRUE(running(pid));
-                keysTo(fortune, QStringLiteral("Escape"));
+                ASSERT_TRUE(running(pid)) << c.window << " closed, the tool ended";
             }
         };
-        const test::ToolRun run = test::runTool(options);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(run.crashed);
-        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        expectCleanExit(test::runTool(options));
     }
 }
 
@@ -565,9 +575,7 @@ TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
         keysTo(main, QStringLiteral("Escape"));
     };
     const test::ToolRun run = test::runTool(options);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_FALSE(run.crashed);
-    EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+    expectCleanExit(run);
     EXPECT_EQ(run.boxes.size(), 1);  // the start-up notice, nothing more
 }
 

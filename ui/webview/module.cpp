@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QObject>
 
 #include "ui/webview/html_viewer_view.h"
@@ -29,6 +30,10 @@ class WebViewModule : public QObject, public WebViewFactory {
     Q_PLUGIN_METADATA(IID QQL_WEB_VIEW_FACTORY_IID)
     Q_INTERFACES(qql::ui::WebViewFactory)
 public:
+    WebViewModule() {
+        // The engine would print its start-up parameters on the user's terminal.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
         return new HtmlViewerView(settings, parent);
