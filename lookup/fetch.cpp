@@ -63,6 +63,11 @@ class Client {
     Client() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         handle_.reset(curl_easy_init());
+        // The in-memory cookie store, switched on once with a cookie that has expired already.
+        // CURLOPT_COOKIEFILE "" would do it too, but libcurl 7.88 loses (leaks) the file list
+        // that option keeps on every reset, and the fetch resets the handle for each request.
+        if (handle_)
+            curl_easy_setopt(handle_.get(), CURLOPT_COOKIELIST, "Set-Cookie: qqlookup=; Max-Age=0");
     }
     ~Client() {
         handle_.reset();
@@ -168,8 +173,9 @@ Text curlAddress(const url::Parts& parts) {
 
 CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milliseconds left,
                  Body& body) {
-    // Every request starts from libcurl's defaults, so that nothing of an earlier one (its
-    // credentials, proxy or target) goes with it; the cookies survive a reset.
+    // Every request starts from libcurl's defaults, so that nothing of an earlier one goes with
+    // it: its credentials, the auth method a server picked, its proxy or target. The cookies
+    // survive a reset.
     curl_easy_reset(h);
     const Text address = curlAddress(parts);
     const Text proxy = proxy::forRequest(parts.scheme, view(parts.host));
@@ -181,7 +187,6 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the in-memory cookie store
     // The choice is made once, here: libcurl would otherwise read no_proxy again for itself.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
     curl_easy_setopt(h, CURLOPT_NOPROXY, "");
@@ -197,13 +202,14 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &idle);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    if (parts.hasCredentials) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, parts.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, parts.password.c_str());
-        // More than one method: libcurl asks first and answers the server's 401 with the
-        // method it names, so no Authorization header goes out unasked.
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
-    }
+    // With credentials, more than one method: libcurl then asks first and answers the server's
+    // 401 with the method it names, so no Authorization header goes out unasked.
+    const bool credentials = parts.hasCredentials;
+    curl_easy_setopt(h, CURLOPT_USERNAME, credentials ? parts.user.c_str() : nullptr);
+    curl_easy_setopt(h, CURLOPT_PASSWORD, credentials ? parts.password.c_str() : nullptr);
+    curl_easy_setopt(
+        h, CURLOPT_HTTPAUTH,
+        static_cast<long>(credentials ? CURLAUTH_BASIC | CURLAUTH_DIGEST : CURLAUTH_BASIC));
     return curl_easy_perform(h);
 }
 
