@@ -27,8 +27,8 @@ constexpr std::size_t kMaxBody = std::size_t{64} << 20;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Without them a server that accepts and then stays silent, or trickles, would block the window
-// thread for good: the low-speed limit alone neither covers connecting nor a slow trickle.
+// Without them a host that drops packets, a server that accepts and stays silent, or one that
+// trickles its answer would block the window thread for good.
 struct Timeouts {
     milliseconds connect{15000};
     milliseconds idle{15000};  // no byte for this long
@@ -118,7 +118,7 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& body = *static_cast<Body*>(userdata);
     Bytes& bytes = body.bytes;
     try {
-        if (bytes.capacity() == 0) {
+        if (bytes.empty()) {  // the first piece of this answer's body
             curl_off_t length = -1;
             curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length > 0) bytes.reserve(std::min(static_cast<std::size_t>(length), kMaxBody));
