@@ -153,6 +153,12 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         return w;
     }
+    // Opens the window and waits for its page to load: its web view, or nullptr.
+    QWidget* openPage(const char* button, const char* id, const QString& title) {
+        ToolWindow* w = open(button, id);
+        QWidget* view = w != nullptr ? w->control(kWebView) : nullptr;
+        return view != nullptr && waitForCaption(view, title) ? view : nullptr;
+    }
     // Esc as the user presses it, whatever has the focus in the window.
     bool closeByEsc(const char* id) {
         ToolWindow* w = shell.window(id);
@@ -192,11 +198,9 @@ TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
 // The label over the pet page takes the clicks: the page's link is not followed, the web view
 // keeps the keyboard focus, and the wheel still scrolls the page.
 TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
-    ToolWindow* pet = open("按钮2", "pet");
-    ASSERT_NE(pet, nullptr);
-    QWidget* view = pet->control(kWebView);
-    QWidget* label = pet->control("透明标签1");
-    ASSERT_TRUE(waitForCaption(view, QStringLiteral("pet")));
+    QWidget* view = openPage("按钮2", "pet", QStringLiteral("pet"));
+    ASSERT_NE(view, nullptr);
+    QWidget* label = shell.window("pet")->control("透明标签1");
     const QPoint middle(label->width() / 4, label->height() / 2);  // inside the client area
     ASSERT_TRUE(moveTo(label, middle));
     // Wheel until the page answers: from then on it takes input.
@@ -220,10 +224,8 @@ TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
 }
 
 TEST_F(WebWindows, FortunePageLinkIsFollowed) {
-    ToolWindow* fortune = open("按钮6", "fortune");
-    ASSERT_NE(fortune, nullptr);
-    QWidget* view = fortune->control(kWebView);
-    ASSERT_TRUE(waitForCaption(view, QStringLiteral("fortune")));
+    QWidget* view = openPage("按钮6", "fortune", QStringLiteral("fortune"));
+    ASSERT_NE(view, nullptr);
     // The link lies below the 30 px text box at the top of the page.
     const QPoint onLink(100, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -238,12 +240,11 @@ TEST_F(WebWindows, FortunePageLinkIsFollowed) {
 
 TEST_F(WebWindows, SecondPetClickOnlyRaisesAndAfterClosingTheWindowIsBuiltAnew) {
     setNumber(QStringLiteral("123"));
-    ToolWindow* pet = open("按钮2", "pet");
-    ASSERT_NE(pet, nullptr);
-    QWidget* view = pet->control(kWebView);
+    QWidget* view = openPage("按钮2", "pet", QStringLiteral("pet"));
+    ASSERT_NE(view, nullptr);
+    ToolWindow* pet = shell.window("pet");
     const std::string first = std::string(kPetPath) + "123";
     ASSERT_TRUE(waitForTarget(first));
-    ASSERT_TRUE(waitForCaption(view, QStringLiteral("pet")));
 
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
@@ -267,11 +268,9 @@ TEST_F(WebWindows, SecondPetClickOnlyRaisesAndAfterClosingTheWindowIsBuiltAnew) 
 }
 
 TEST_F(WebWindows, FortuneKeysGoToThePageTabOrderAndEscCloses) {
-    ToolWindow* fortune = open("按钮6", "fortune");
-    ASSERT_NE(fortune, nullptr);
-    QWidget* view = fortune->control(kWebView);
-    QWidget* exit = fortune->control("按钮1");
-    ASSERT_TRUE(waitForCaption(view, QStringLiteral("fortune")));
+    QWidget* view = openPage("按钮6", "fortune", QStringLiteral("fortune"));
+    ASSERT_NE(view, nullptr);
+    QWidget* exit = shell.window("fortune")->control("按钮1");
     EXPECT_TRUE(focusIn(view));
     // Typed into the page's text box, which writes it into the title.
     EXPECT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
@@ -501,14 +500,21 @@ struct Close {
 struct CloseOrder {
     const char* name;
     std::vector<Close> closes;  // the windows open, closed in this order
+    bool withoutOpenGL = false;  // the display offers no OpenGL: the engine draws in software
 };
+
+std::size_t petRequests() {
+    std::size_t n = 0;
+    for (const std::string& t : targets()) n += t.starts_with(kPetPath);
+    return n;
+}
 
 // With a web window open the main window's close does not end the tool; the last window's does,
 // with 0, whichever it is. The engine is not loaded until the first web window opens.
 TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
     const CloseOrder orders[] = {
         {"main, pet, fortune", {{"main", "Escape"}, {"pet", "Escape"}, {"fortune", "Escape"}}},
-        {"main, pet by Alt+F4", {{"main", "Escape"}, {"pet", "alt+F4"}}},
+        {"main, pet by Alt+F4, no OpenGL", {{"main", "Escape"}, {"pet", "alt+F4"}}, true},
         {"fortune, main, pet", {{"fortune", "Escape"}, {"main", "alt+F4"}, {"pet", "Escape"}}},
     };
     for (const CloseOrder& order : orders) {
@@ -520,7 +526,10 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
         test::ToolOptions options;
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"), QString::fromStdString(server->host()));
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"), QString::fromStdString(server->url("/fortune")));
+        if (order.withoutOpenGL)
+            options.env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         options.timeoutMs = 60000;
+        const std::size_t petsBefore = petRequests();
         options.whileRunning = [&](qint64 pid) {
             std::map<std::string_view, QString> ids;
             ids["main"] = findWindow(kMainTitle);
@@ -533,6 +542,7 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             ASSERT_EQ(others.size(), 1);
             ids["pet"] = others.first();  // its title is empty: found as the other one
             EXPECT_TRUE(webEngineLoaded(pid));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return petRequests() > petsBefore; }, 20000));
             if (opens("fortune")) {
                 ASSERT_TRUE(clickIn(ids["main"], kFortuneButton));
                 ids["fortune"] = findWindow(kFortuneTitle);

@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QOpenGLContext>
+#include <QQuickWindow>
 
 #include "ui/webview/html_viewer_view.h"
 #include "ui/webview/web_view_plugin.h"
@@ -33,6 +35,11 @@ public:
     WebViewModule() {
         // The engine would print its start-up parameters on the user's terminal.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+        // Without OpenGL (a display without GLX, say) Qt Quick, which draws the view, has no
+        // backend and crashes; its software one works, and the engine then renders in software.
+        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        if (shared == nullptr || !shared->isValid())
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
