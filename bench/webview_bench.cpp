@@ -3,17 +3,16 @@
 // at start: the ratio should be 1); the Qt WebEngine mappings of a tool whose main window shows
 // (none); and, in this process, the first web window against later ones (the engine starts once,
 // when the first one opens).
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "app/shell.h"
 
@@ -21,7 +20,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -31,8 +32,9 @@ double median(std::vector<double> v) {
 QProcessEnvironment toolEnvironment(const QTemporaryDir& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir.filePath(QStringLiteral("boxes")));
-    env.insert(QStringLiteral("PATH"), QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
-                                           env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
+                   env.value(QStringLiteral("PATH")));
     return env;
 }
 
@@ -56,13 +58,15 @@ int webEngineMappingsAtStart(const QProcessEnvironment& env) {
     tool.start();
     if (!tool.waitForStarted(10000)) return -1;
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                            QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                            QString::number(tool.processId())});
+    search.start(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--pid"), QString::number(tool.processId())});
     int count = -1;
     if (search.waitForFinished(30000) && search.exitCode() == 0) {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(tool.processId()));
-        if (maps.open(QIODevice::ReadOnly)) count = static_cast<int>(maps.readAll().count("libQt6WebEngine"));
+        if (maps.open(QIODevice::ReadOnly))
+            count = static_cast<int>(maps.readAll().count("libQt6WebEngine"));
     }
     tool.kill();
     tool.waitForFinished(10000);
@@ -72,7 +76,8 @@ int webEngineMappingsAtStart(const QProcessEnvironment& env) {
 // Builds and shows the pet window in this process, until it is exposed; then destroys it.
 double openPetOnce(qql::app::Shell& shell) {
     const auto t0 = Clock::now();
-    if (shell.load(qql::ui::windowDef(qql::WindowId::Pet)) != qql::app::LoadResult::Shown) return -1;
+    if (shell.load(qql::ui::windowDef(qql::WindowId::Pet)) != qql::app::LoadResult::Shown)
+        return -1;
     qql::ui::ToolWindow* pet = shell.window("pet");
     if (!QTest::qWaitForWindowExposed(pet, 30000)) return -1;
     const double t = ms(Clock::now() - t0);
@@ -117,12 +122,14 @@ int main(int argc, char** argv) {
                 "webview: start-up with the web view module vs without", b, w, b / w, 1.10,
                 b / w <= 1.10 ? "" : "MISSED");
     const int mappings = webEngineMappingsAtStart(env);
-    std::printf("%-58s %7d  goal == 0 %s\n", "webview: Qt WebEngine mappings when the main window shows",
-                mappings, mappings == 0 ? "" : "MISSED");
+    std::printf("%-58s %7d  goal == 0 %s\n",
+                "webview: Qt WebEngine mappings when the main window shows", mappings,
+                mappings == 0 ? "" : "MISSED");
 
     // The first web window pays for the module and the engine, once; later ones do not.
     qql::app::Shell shell;
-    if (shell.load(qql::ui::windowDef(qql::WindowId::Main)) != qql::app::LoadResult::Shown) return 1;
+    if (shell.load(qql::ui::windowDef(qql::WindowId::Main)) != qql::app::LoadResult::Shown)
+        return 1;
     const double first = openPetOnce(shell);
     std::vector<double> later;
     for (int i = 0; i < 5; ++i) later.push_back(openPetOnce(shell));

@@ -24,7 +24,7 @@ printf '%s\0' "$@" >"$f" && mv "$f" "$f.rec"
 )";
 
 class LinksTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         ASSERT_TRUE(dir_->isValid());
@@ -35,7 +35,8 @@ protected:
         opener.write(kRecorder);
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(dir_->filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+        qputenv("PATH",
+                QFile::encodeName(dir_->filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
         qputenv("QQL_OPENED_DIR", QFile::encodeName(dir_->filePath(QStringLiteral("opened"))));
         qputenv("QQLOOKUP_TEST_BOXES", QFile::encodeName(dir_->filePath(QStringLiteral("boxes"))));
         // Read once, by the first lookup: set before anything asks for a setting.
@@ -94,7 +95,8 @@ TEST_F(LinksTest, EachButtonOpensItsAddressUnchanged) {
         {QStringLiteral("123"), "http://123.space.test/",
          "http://chat.test:8080/msgrd?v=1&uin=123&site=青禾软件站&menu=yes"},
         // No number: the space host begins with the dot, and still goes out as it is.
-        {QString(), "http://.space.test/", "http://chat.test:8080/msgrd?v=1&uin=&site=青禾软件站&menu=yes"},
+        {QString(), "http://.space.test/",
+         "http://chat.test:8080/msgrd?v=1&uin=&site=青禾软件站&menu=yes"},
         {QStringLiteral("a b"), "http://a b.space.test/",
          "http://chat.test:8080/msgrd?v=1&uin=a b&site=青禾软件站&menu=yes"},
         {QStringLiteral("12ab3"), "http://12ab3.space.test/",
@@ -120,7 +122,8 @@ TEST_F(LinksTest, EveryClickOpensAgain) {
     ASSERT_EQ(opens.size(), 3u);
     int chats = 0;
     for (const QList<QByteArray>& args : opens)
-        chats += args == QList<QByteArray>{"http://chat.test:8080/msgrd?v=1&uin=123&site=青禾软件站&menu=yes"};
+        chats += args == QList<QByteArray>{
+                             "http://chat.test:8080/msgrd?v=1&uin=123&site=青禾软件站&menu=yes"};
     EXPECT_EQ(chats, 2);
 }
 

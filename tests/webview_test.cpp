@@ -1,11 +1,6 @@
 // The pet and fortune windows over the real web engine, on a real display under a window
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "app/shell.h"
 #include "tests/support/http_server.h"
@@ -37,7 +36,8 @@ constexpr std::string_view kPetPath = "/client/info/qq_pet_info.html?frienduin="
 constexpr char kWebView[] = "超文本浏览框1";
 
 // Every page says "no icon", so that the server sees only the requests the tests make.
-constexpr char kHead[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="icon" href="data:,">)";
+constexpr char kHead[] =
+    R"(<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="icon" href="data:,">)";
 // One link covers the whole page, taller than the window so that it can scroll.
 constexpr char kPetBody[] = R"(<title>pet</title></head><body style="margin:0">
 <a href="/followed" style="display:block;height:3000px;background:#cfc">link</a>
@@ -64,12 +64,13 @@ test::HttpServer* server = nullptr;
 
 // The server and the settings that point at it exist before anything reads a setting.
 class WebEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         server = new test::HttpServer;
         server->fallback(pages);
         qputenv("QQLOOKUP_TEST_SETTING_PORTAL_HOST", QByteArray::fromStdString(server->host()));
-        qputenv("QQLOOKUP_TEST_SETTING_FORTUNE_URL", QByteArray::fromStdString(server->url("/fortune")));
+        qputenv("QQLOOKUP_TEST_SETTING_FORTUNE_URL",
+                QByteArray::fromStdString(server->url("/fortune")));
         qputenv("QQLOOKUP_TEST_BOXES", QFile::encodeName(dir_.filePath(QStringLiteral("boxes"))));
     }
     void TearDown() override {
@@ -77,7 +78,7 @@ public:
         server = nullptr;
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
@@ -117,10 +118,16 @@ bool moveTo(QWidget* w, QPoint at) {
     return moveTo(w, at) && xdotool({QStringLiteral("click"), QString::number(button)});
 }
 // Real keys to the window that has the X input focus.
-bool keys(const QStringList& names) { return xdotool(QStringList{QStringLiteral("key")} + names); }
-[[maybe_unused]] bool type(const QString& text) { return xdotool({QStringLiteral("type"), text}); }
+bool keys(const QStringList& names) {
+    return xdotool(QStringList{QStringLiteral("key")} + names);
+}
+[[maybe_unused]] bool type(const QString& text) {
+    return xdotool({QStringLiteral("type"), text});
+}
 
-QString caption(QWidget* view) { return ui::htmlViewerCaption(view); }
+QString caption(QWidget* view) {
+    return ui::htmlViewerCaption(view);
+}
 bool waitForCaption(QWidget* view, const QString& text) {
     return QTest::qWaitFor([&] { return caption(view) == text; }, 20000);
 }
@@ -132,7 +139,7 @@ bool focusIn(QWidget* w) {
 }
 
 class WebWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
         main = shell.window("main");
@@ -142,7 +149,9 @@ protected:
     }
 
     void setNumber(const QString& n) { main->control<QLineEdit>("编辑框1")->setText(n); }
-    void press(const char* button) { QTest::mouseClick(main->control<QPushButton>(button), Qt::LeftButton); }
+    void press(const char* button) {
+        QTest::mouseClick(main->control<QPushButton>(button), Qt::LeftButton);
+    }
 
     // Clicks the button and waits for the window to be shown and active.
     ToolWindow* open(const char* button, const char* id) {
@@ -175,7 +184,9 @@ protected:
 // Waits, by the clock, for something that must not come: a request or a navigation that a
 // wrongly delivered click would have started. Used only after a positive sign that the page
 // took later input, so the wait only covers the network's delay.
-void quietPeriod() { QTest::qWait(1500); }
+void quietPeriod() {
+    QTest::qWait(1500);
+}
 
 TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
     for (const QString& number : {QStringLiteral("123"), QString()}) {
@@ -207,14 +218,20 @@ TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
     const auto scrolledAgain = [&](const QString& before) {
         for (int i = 0; i < 5; ++i) {
             if (!xdotool({QStringLiteral("click"), QStringLiteral("5")})) return false;
-            if (QTest::qWaitFor([&] { return caption(view).startsWith(QStringLiteral("scrolled")) && caption(view) != before; }, 4000))
+            if (QTest::qWaitFor(
+                    [&] {
+                        return caption(view).startsWith(QStringLiteral("scrolled")) &&
+                               caption(view) != before;
+                    },
+                    4000))
                 return true;
         }
         return false;
     };
     ASSERT_TRUE(scrolledAgain(QString()));
     EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("1")}));
     EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("2")}));
     ASSERT_TRUE(scrolledAgain(caption(view)));
     quietPeriod();
@@ -228,11 +245,15 @@ TEST_F(WebWindows, FortunePageLinkIsFollowed) {
     ASSERT_NE(view, nullptr);
     // The link lies below the 30 px text box at the top of the page.
     const QPoint onLink(100, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        moveTo(view, onLink - QPoint(0, 1));
-        moveTo(view, onLink);
-        return ui::htmlViewerStatusText(view) == QString::fromStdString(server->url("/followed"));
-    }, 20000)) << ui::htmlViewerStatusText(view).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            moveTo(view, onLink - QPoint(0, 1));
+            moveTo(view, onLink);
+            return ui::htmlViewerStatusText(view) ==
+                   QString::fromStdString(server->url("/followed"));
+        },
+        20000))
+        << ui::htmlViewerStatusText(view).toStdString();
     EXPECT_TRUE(clickAt(view, onLink));
     EXPECT_TRUE(waitForTarget("/followed"));
     EXPECT_TRUE(waitForCaption(view, QStringLiteral("followed")));
@@ -310,13 +331,15 @@ struct MotifHints {
 };
 std::optional<MotifHints> motifHints(WId id) {
     QProcess p;
-    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("_MOTIF_WM_HINTS")});
+    p.start(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(id), QStringLiteral("_MOTIF_WM_HINTS")});
     if (!p.waitForFinished(10000)) return std::nullopt;
     // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x3c, 0x3e, 0x0, 0x0"
     const QString out = QString::fromLatin1(p.readAllStandardOutput());
     const QStringList fields = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
     if (fields.size() < 3) return std::nullopt;
-    return MotifHints{fields[1].trimmed().toUInt(nullptr, 0), fields[2].trimmed().toUInt(nullptr, 0)};
+    return MotifHints{fields[1].trimmed().toUInt(nullptr, 0),
+                      fields[2].trimmed().toUInt(nullptr, 0)};
 }
 constexpr unsigned kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
 constexpr unsigned kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64;
@@ -358,7 +381,8 @@ TEST_F(WebWindows, FramesHintsAndPlaces) {
     // The pet window's controls reach past its client area and are cut off there.
     ToolWindow* pet = open("按钮2", "pet");
     ASSERT_NE(pet, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pet->windowHandle()->frameMargins().isNull(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !pet->windowHandle()->frameMargins().isNull(); }, 10000));
     EXPECT_GE(pet->control(kWebView)->width() - pet->width(), 17);
     EXPECT_EQ(pet->control("透明标签1")->geometry(), pet->control(kWebView)->geometry());
 }
@@ -417,11 +441,17 @@ TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
     host.resize(300, 200);
     const std::string silentUrl = server->url("/silent");
     const std::string offlineUrl = server->url("/offline");
-    const ui::ControlDef silent{.name = "silent", .kind = ui::Kind::HtmlViewer,
-                                .rect = {0, 0, 150, 200}, .text = silentUrl, .fontSize = 4,
+    const ui::ControlDef silent{.name = "silent",
+                                .kind = ui::Kind::HtmlViewer,
+                                .rect = {0, 0, 150, 200},
+                                .text = silentUrl,
+                                .fontSize = 4,
                                 .silent = true};
-    const ui::ControlDef offline{.name = "offline", .kind = ui::Kind::HtmlViewer,
-                                 .rect = {150, 0, 150, 200}, .text = offlineUrl, .offline = true};
+    const ui::ControlDef offline{.name = "offline",
+                                 .kind = ui::Kind::HtmlViewer,
+                                 .rect = {150, 0, 150, 200},
+                                 .text = offlineUrl,
+                                 .offline = true};
     QWidget* quiet = ui::createHtmlViewer(silent, &host);
     QWidget* cut = ui::createHtmlViewer(offline, &host);
     ASSERT_NE(quiet, nullptr);
@@ -437,9 +467,31 @@ TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
     // 150 pixels wide at 150 %: 100 CSS pixels.
     EXPECT_TRUE(waitForCaption(quiet, QStringLiteral("after 100"))) << caption(quiet).toStdString();
     for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->isVisible() && top != &host && top != main) << top->metaObject()->className();
+        EXPECT_FALSE(top->isVisible() && top != &host && top != main)
+            << top->metaObject()->className();
     quietPeriod();
     EXPECT_EQ(countTarget("/offline"), 0u);
+}
+
+struct FlagsCase {
+    QByteArray flags;
+    bool root;
+    QByteArray wanted;
+};
+
+// Chromium's sandbox cannot start for root: --no-sandbox then, and never for anyone else.
+TEST(WebEngineFlags, NoSandboxForRootOnly) {
+    const FlagsCase cases[] = {
+        {"", false, ""},
+        {"--foo", false, "--foo"},
+        {"", true, "--no-sandbox"},
+        {"--foo", true, "--foo --no-sandbox"},
+        {"--no-sandbox --foo", true, "--no-sandbox --foo"},
+        {"--no-sandboxed", true, "--no-sandboxed --no-sandbox"},
+    };
+    for (const FlagsCase& c : cases)
+        EXPECT_EQ(ui::chromiumFlags(c.flags, c.root), c.wanted)
+            << c.flags.constData() << " " << c.root;
 }
 
 // The real executable, driven through the X server as a user drives it.
@@ -447,27 +499,31 @@ QStringList xdotoolOutput(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(15000)) return {};
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return QString::fromLatin1(p.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 QStringList visibleWindows(qint64 pid) {
     return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--pid"), QString::number(pid)});
 }
 QString findWindow(const QString& title) {
-    const QStringList ids = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
-                                           QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    const QStringList ids =
+        xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
+                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
     return ids.isEmpty() ? QString() : ids.first();
 }
 // Activates the window (the window manager raises it) and sends it keys.
 bool keysTo(const QString& id, const QString& keys) {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id, QStringLiteral("key"), keys});
+    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
+                    QStringLiteral("key"), keys});
 }
 // Clicks a point of the window's client area, raising the window first. (No --sync on the move:
 // it would wait for ever if the pointer is there already; the X server keeps the order anyway.)
 bool clickIn(const QString& id, QPoint at) {
     return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
                     QStringLiteral("mousemove"), QStringLiteral("--window"), id,
-                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+                    QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
 }
 // Running, not ended and waiting to be reaped.
 bool running(qint64 pid) {
@@ -499,7 +555,7 @@ struct Close {
 };
 struct CloseOrder {
     const char* name;
-    std::vector<Close> closes;  // the windows open, closed in this order
+    std::vector<Close> closes;   // the windows open, closed in this order
     bool withoutOpenGL = false;  // the display offers no OpenGL: the engine draws in software
 };
 
@@ -524,8 +580,10 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
                                [&](const Close& c) { return c.window == w; });
         };
         test::ToolOptions options;
-        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"), QString::fromStdString(server->host()));
-        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"), QString::fromStdString(server->url("/fortune")));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
+                           QString::fromStdString(server->host()));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                           QString::fromStdString(server->url("/fortune")));
         if (order.withoutOpenGL)
             options.env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         options.timeoutMs = 60000;
@@ -552,7 +610,8 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             for (const Close& c : order.closes) {
                 keysTo(ids[c.window], QString::fromLatin1(c.keys));
                 if (--open == 0) break;  // the tool ends now: nothing left to look at
-                ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == open; }, 10000));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return visibleWindows(pid).size() == open; }, 10000));
                 QTest::qWait(300);
                 ASSERT_TRUE(running(pid)) << c.window << " closed, the tool ended";
             }

@@ -67,7 +67,9 @@ void setHtmlViewerUrl(QWidget* viewer, const QString& url) {
     viewer->setProperty("url", QUrl(url));
 }
 
-QString htmlViewerCaption(const QWidget* viewer) { return viewer->property("Caption").toString(); }
+QString htmlViewerCaption(const QWidget* viewer) {
+    return viewer->property("Caption").toString();
+}
 QString htmlViewerStatusText(const QWidget* viewer) {
     return viewer->property("StatusText").toString();
 }

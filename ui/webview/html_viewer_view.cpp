@@ -1,11 +1,10 @@
 #include "ui/webview/html_viewer_view.h"
 
-#include <algorithm>
-#include <array>
-
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
+#include <algorithm>
+#include <array>
 
 namespace qql::ui {
 
@@ -16,7 +15,7 @@ constexpr std::array<double, 5> kZoom = {0.75, 0.875, 1.0, 1.25, 1.5};
 
 // Qt WebEngine has no cache-only mode: an offline view refuses every request it would send.
 class RefuseAllRequests : public QWebEngineUrlRequestInterceptor {
-public:
+  public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
 };
@@ -24,12 +23,12 @@ public:
 // A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
 // answered "cancel", file choosers choose nothing.
 class ViewerPage : public QWebEnginePage {
-public:
+  public:
     explicit ViewerPage(QObject* parent)
         : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent) {}
     void setSilent(bool silent) { silent_ = silent; }
 
-protected:
+  protected:
     void javaScriptAlert(const QUrl& origin, const QString& msg) override {
         if (!silent_) QWebEnginePage::javaScriptAlert(origin, msg);
     }
@@ -46,7 +45,7 @@ protected:
         return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
     }
 
-private:
+  private:
     bool silent_ = false;
 };
 
@@ -72,6 +71,8 @@ HtmlViewerView::HtmlViewerView(const WebViewSettings& settings, QWidget* parent)
     if (!settings.url.isEmpty()) setUrl(QUrl(settings.url));
 }
 
-QString HtmlViewerView::caption() const { return page()->title(); }
+QString HtmlViewerView::caption() const {
+    return page()->title();
+}
 
 }  // namespace qql::ui

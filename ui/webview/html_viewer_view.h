@@ -17,7 +17,7 @@ class HtmlViewerView : public QWebEngineView {
     Q_PROPERTY(bool Silent READ silent CONSTANT)
     Q_PROPERTY(QString StatusText READ statusText)
     Q_PROPERTY(QString Caption READ caption)
-public:
+  public:
     HtmlViewerView(const WebViewSettings& settings, QWidget* parent);
 
     int fontSize() const { return fontSize_; }
@@ -30,7 +30,7 @@ public:
     // Zoom for each FontSize step; out-of-range steps are clamped.
     static double zoomFor(int fontSize);
 
-private:
+  private:
     int fontSize_;
     bool offline_;
     bool silent_;
