@@ -28,14 +28,37 @@ std::shared_ptr<const GifAnimation> frames(const Blob& file) {
     return a ? std::make_shared<const GifAnimation>(std::move(*a)) : nullptr;
 }
 
-// Every composed screen of one round, then the first of the next.
-std::vector<std::vector<QRgb>> composeRound(const Blob& file) {
+// How a caller holds on to the screens it gets, which decides what the compositor may draw on:
+// every n-th screen until the next one (1: always the previous one), all of them, or none.
+enum Hold : int { kHoldNothing = 0, kHoldPrevious = 1, kHoldEveryThird = 3, kHoldEverything = -1 };
+
+// Every composed screen of two rounds. A screen handed out must never change while it is held.
+std::vector<std::vector<QRgb>> composeRounds(const Blob& file, Hold hold = kHoldNothing) {
     auto a = frames(file);
     if (!a) return {};
     Compositor c(a);
     std::vector<std::vector<QRgb>> out;
-    for (std::size_t i = 0; i <= a->frames.size(); ++i) out.push_back(pixels(c.next()));
+    struct Held {
+        QImage screen;
+        std::vector<QRgb> shown;
+    };
+    std::vector<Held> held;
+    for (std::size_t i = 0; i < 2 * a->frames.size(); ++i) {
+        const QImage screen = c.next();
+        out.push_back(pixels(screen));
+        if (hold == kHoldEverything || (hold != kHoldNothing && i % hold == 0)) {
+            if (hold != kHoldEverything) held.clear();
+            held.push_back({screen, out.back()});
+        }
+        for (const Held& h : held) EXPECT_EQ(pixels(h.screen), h.shown) << "drawn on while held";
+    }
     return out;
+}
+
+std::vector<std::vector<QRgb>> twice(std::vector<std::vector<QRgb>> round) {
+    const std::size_t n = round.size();
+    for (std::size_t i = 0; i < n; ++i) round.push_back(round[i]);
+    return round;
 }
 
 GifFrameSpec frame(QRect rect, std::vector<std::uint8_t> indices, int disposal = 0,
@@ -86,29 +109,33 @@ TEST(Gif, ComposesFramesWithDisposalTransparencyAndClipping) {
         std::vector<std::vector<QRgb>> screens;
     } cases[] = {
         {"disposal 1 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 1)),
-         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}}},
         {"disposal 0 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 0)),
-         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}}},
         {"disposal 2 restores what was under it", two(frame({1, 0, 1, 1}, {G}, 2)),
-         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kRed, kBlue}}},
         {"disposal 3 restores what was under it", two(frame({1, 0, 2, 1}, {G, W}, 3)),
-         {{kRed, kRed, kRed}, {kRed, kGreen, kWhite}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kGreen, kWhite}, {kRed, kRed, kBlue}}},
         {"transparent pixels leave what is under them",
          two(frame({0, 0, 3, 1}, {G, W, G}, 1, W)),
-         {{kRed, kRed, kRed}, {kGreen, kRed, kGreen}, {kGreen, kRed, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kGreen, kRed, kGreen}, {kGreen, kRed, kBlue}}},
         {"a frame reaching past the screen is cut at its edge",
          two(frame({2, 0, 3, 1}, {G, W, W})),
-         {{kRed, kRed, kRed}, {kRed, kRed, kGreen}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kRed, kGreen}, {kRed, kRed, kBlue}}},
         {"a frame outside the screen draws nothing", two(frame({5, 3, 2, 1}, {G, G})),
-         {{kRed, kRed, kRed}, {kRed, kRed, kRed}, {kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
+         {{kRed, kRed, kRed}, {kRed, kRed, kRed}, {kRed, kRed, kBlue}}},
         {"each round starts from a clear screen",
-         gifFile({3, 1}, kPalette, {frame({0, 0, 1, 1}, {R}), frame({1, 0, 1, 1}, {G})}),
-         {{kRed, kClear, kClear}, {kRed, kGreen, kClear}, {kRed, kClear, kClear}}},
+         gifFile({3, 1}, kPalette,
+                 {frame({0, 0, 1, 1}, {R}), frame({1, 0, 1, 1}, {G}), frame({2, 0, 1, 1}, {B})}),
+         {{kRed, kClear, kClear}, {kRed, kGreen, kClear}, {kRed, kGreen, kBlue}}},
         {"a transparent first frame shows the background",
          gifFile({3, 1}, kPalette, {frame({0, 0, 3, 1}, {W, R, W}, 0, W)}),
-         {{kClear, kRed, kClear}, {kClear, kRed, kClear}}},
+         {{kClear, kRed, kClear}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(composeRound(c.file), c.screens) << c.name;
+    // However the screens are held, the compositor shows the same, and never changes one held.
+    for (Hold hold : {kHoldNothing, kHoldPrevious, kHoldEveryThird, kHoldEverything})
+        for (const auto& c : cases)
+            EXPECT_EQ(composeRounds(c.file, hold), twice(c.screens)) << c.name << ", hold " << hold;
 }
 
 TEST(Gif, ReadsInterlacedFramesAndLocalPalettes) {
@@ -121,13 +148,13 @@ TEST(Gif, ReadsInterlacedFramesAndLocalPalettes) {
     }
     GifFrameSpec interlaced = frame({0, 0, 1, 10}, rows);
     interlaced.interlaced = true;
-    EXPECT_EQ(composeRound(gifFile({1, 10}, kPalette, {interlaced}))[0], expected);
+    EXPECT_EQ(composeRounds(gifFile({1, 10}, kPalette, {interlaced}))[0], expected);
 
     GifFrameSpec local = frame({0, 0, 3, 1}, {0, 1, 3});
     local.palette = {kBlue, kWhite, kRed, kGreen};
-    EXPECT_EQ(composeRound(gifFile({3, 1}, kPalette, {local}))[0],
+    EXPECT_EQ(composeRounds(gifFile({3, 1}, kPalette, {local}))[0],
               (std::vector<QRgb>{kBlue, kWhite, kGreen}));
-    EXPECT_EQ(composeRound(gifFile({3, 1}, {}, {local}))[0],
+    EXPECT_EQ(composeRounds(gifFile({3, 1}, {}, {local}))[0],
               (std::vector<QRgb>{kBlue, kWhite, kGreen}));
 }
 

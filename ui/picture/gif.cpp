@@ -144,36 +144,73 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget) {
 Compositor::Compositor(std::shared_ptr<const GifAnimation> animation)
     : animation_(std::move(animation)) {}
 
+namespace {
+
+// Copies `area` of `to` from `from`, whose pixel `origin` goes to the area's top left.
+void copyArea(const QImage& from, QPoint origin, QImage& to, const QRect& area) {
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(to.scanLine(area.top() + y) + 4 * area.left(),
+                    from.constScanLine(origin.y() + y) + 4 * origin.x(),
+                    4 * static_cast<std::size_t>(area.width()));
+}
+
+}  // namespace
+
+// Qt's copy-on-write would keep a held screen safe anyway; choosing one nobody holds saves the
+// copy that drawing on a held one would make.
+Compositor::Screen* Compositor::target() {
+    Screen& latest = screens_[latest_];
+    if (!latest.image.isNull() && latest.image.isDetached()) return &latest;
+    Screen* t = &screens_[1 - latest_];
+    if (t->image.isNull() || !t->image.isDetached()) {
+        // Still held by someone (on show, waiting to be, or kept): leave it to them.
+        t->image = QImage(animation_->screen, QImage::Format_ARGB32_Premultiplied);
+        t->step = 0;
+        if (t->image.isNull()) return nullptr;
+    }
+    if (next_ != 0 && t->step != step_) {
+        // One frame behind: only the latest frame's change is missing. (Step 0: never drawn.)
+        const bool oneBehind = t->step != 0 && t->step + 1 == step_;
+        const QRect missing = oneBehind ? changed_ : latest.image.rect();
+        copyArea(latest.image, missing.topLeft(), t->image, missing);
+    }
+    return t;
+}
+
 QImage Compositor::next() {
     const GifAnimation& a = *animation_;
-    if (next_ == 0 || canvas_.isNull()) {
+    Screen* t = target();
+    if (t == nullptr) return {};
+    QImage& screen = t->image;
+    QRect changed;
+    if (next_ == 0) {
         // Every round starts from a clear screen; what shows through is the box's background.
-        canvas_ = QImage(a.screen, QImage::Format_ARGB32_Premultiplied);
-        if (canvas_.isNull()) return {};
-        canvas_.fill(Qt::transparent);
+        screen.fill(Qt::transparent);
         savedRect_ = QRect();
+        changed = screen.rect();
     } else if (!savedRect_.isEmpty()) {
-        for (int y = 0; y < savedRect_.height(); ++y)
-            std::memcpy(canvas_.scanLine(savedRect_.top() + y) + 4 * savedRect_.left(),
-                        saved_.constScanLine(y), 4 * savedRect_.width());
+        copyArea(saved_, QPoint(0, 0), screen, savedRect_);
+        changed = savedRect_;
         savedRect_ = QRect();
     }
 
     const GifFrame& f = a.frames[next_];
     if (f.restore && !f.rect.isEmpty()) {
-        saved_ = canvas_.copy(f.rect);
+        saved_ = screen.copy(f.rect);
         if (!saved_.isNull()) savedRect_ = f.rect;
     }
     const Palette& palette = *f.palette;
     const std::uint8_t* src = f.indices.data();
     for (int y = 0; y < f.rect.height(); ++y) {
-        QRgb* dst = reinterpret_cast<QRgb*>(canvas_.scanLine(f.rect.top() + y)) + f.rect.left();
+        QRgb* dst = reinterpret_cast<QRgb*>(screen.scanLine(f.rect.top() + y)) + f.rect.left();
         for (int x = 0; x < f.rect.width(); ++x, ++src)
             if (*src != f.transparent) dst[x] = palette[*src];
     }
+    changed_ = changed | f.rect;
+    t->step = ++step_;
+    latest_ = static_cast<std::size_t>(t - screens_.data());
     next_ = (next_ + 1) % a.frames.size();
-    // The canvas goes on changing; the caller's image is detached from it by Qt's copy-on-write.
-    return canvas_;
+    return screen;
 }
 
 }  // namespace qql::picture

@@ -43,22 +43,33 @@ inline constexpr std::int64_t kGifFrameOverhead = 256;
 std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget = kMaxAnimationBytes);
 
 // Composes the frames in file order, off-screen, and starts again from a clear screen after the
-// last one.
+// last one. It draws on one of two screens of its own and hands that out: on the latest one in
+// place when nobody holds it any more, else on the other one, brought up to date by copying only
+// what the last frame changed. So a frame costs about its own area, not the whole screen.
 class Compositor {
 public:
     explicit Compositor(std::shared_ptr<const GifAnimation> animation);
 
-    // The screen after the next frame, Format_ARGB32_Premultiplied. The returned image is not
-    // touched by later calls.
+    // The screen after the next frame, Format_ARGB32_Premultiplied; null if the memory for it
+    // cannot be had. A returned image does not change afterwards.
     QImage next();
     // Index of the frame the next call composes.
     std::size_t nextIndex() const { return next_; }
 
 private:
+    struct Screen {
+        QImage image;
+        std::uint64_t step = 0;  // the count of frames composed when it was last drawn; 0: never
+    };
+    Screen* target();
+
     std::shared_ptr<const GifAnimation> animation_;
     std::size_t next_ = 0;
-    QImage canvas_;
-    QImage saved_;  // the area under a restoring frame, from before it was drawn
+    std::uint64_t step_ = 0;  // frames composed so far
+    std::array<Screen, 2> screens_;
+    std::size_t latest_ = 0;  // the screen showing the latest frame
+    QRect changed_;           // where the latest frame differs from the one before it
+    QImage saved_;            // the area under a restoring frame, from before it was drawn
     QRect savedRect_;
 };
 
