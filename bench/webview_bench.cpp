@@ -3,16 +3,17 @@
 // at start: the ratio should be 1); the Qt WebEngine mappings of a tool whose main window shows
 // (none); and, in this process, the first web window against later ones (the engine starts once,
 // when the first one opens).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
 
 #include "app/shell.h"
 

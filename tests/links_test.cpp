@@ -24,7 +24,7 @@ printf '%s\0' "$@" >"$f" && mv "$f" "$f.rec"
 )";
 
 class LinksTest : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         ASSERT_TRUE(dir_->isValid());

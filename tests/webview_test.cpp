@@ -1,6 +1,11 @@
 // The pet and fortune windows over the real web engine, on a real display under a window
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,10 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <vector>
 
 #include "app/shell.h"
 #include "tests/support/http_server.h"
@@ -64,7 +65,7 @@ test::HttpServer* server = nullptr;
 
 // The server and the settings that point at it exist before anything reads a setting.
 class WebEnvironment : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         server = new test::HttpServer;
         server->fallback(pages);
@@ -78,7 +79,7 @@ class WebEnvironment : public ::testing::Environment {
         server = nullptr;
     }
 
-  private:
+private:
     QTemporaryDir dir_;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
@@ -139,7 +140,7 @@ bool focusIn(QWidget* w) {
 }
 
 class WebWindows : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
         main = shell.window("main");

@@ -1,10 +1,11 @@
 #include "ui/webview/html_viewer_view.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
-#include <algorithm>
-#include <array>
 
 namespace qql::ui {
 
@@ -15,7 +16,7 @@ constexpr std::array<double, 5> kZoom = {0.75, 0.875, 1.0, 1.25, 1.5};
 
 // Qt WebEngine has no cache-only mode: an offline view refuses every request it would send.
 class RefuseAllRequests : public QWebEngineUrlRequestInterceptor {
-  public:
+public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
 };
@@ -23,12 +24,12 @@ class RefuseAllRequests : public QWebEngineUrlRequestInterceptor {
 // A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
 // answered "cancel", file choosers choose nothing.
 class ViewerPage : public QWebEnginePage {
-  public:
+public:
     explicit ViewerPage(QObject* parent)
         : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent) {}
     void setSilent(bool silent) { silent_ = silent; }
 
-  protected:
+protected:
     void javaScriptAlert(const QUrl& origin, const QString& msg) override {
         if (!silent_) QWebEnginePage::javaScriptAlert(origin, msg);
     }
@@ -45,26 +46,22 @@ class ViewerPage : public QWebEnginePage {
         return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
     }
 
-  private:
+private:
     bool silent_ = false;
 };
 
 }  // namespace
 
-double HtmlViewerView::zoomFor(int fontSize) {
-    return kZoom[static_cast<std::size_t>(std::clamp(fontSize, 0, int{kZoom.size()} - 1))];
-}
-
 HtmlViewerView::HtmlViewerView(const WebViewSettings& settings, QWidget* parent)
     : QWebEngineView(parent),
-      fontSize_(std::clamp(settings.fontSize, 0, int{kZoom.size()} - 1)),
+      fontSize_(std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1)),
       offline_(settings.offline),
       silent_(settings.silent) {
     // Offline, Silent, FontSize, then the address: everything is in place before the first load.
     auto* page = new ViewerPage(this);
     if (offline_) page->setUrlRequestInterceptor(new RefuseAllRequests(page));
     page->setSilent(silent_);
-    page->setZoomFactor(zoomFor(fontSize_));
+    page->setZoomFactor(kZoom[static_cast<std::size_t>(fontSize_)]);
     setPage(page);
     connect(page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_ = url; });

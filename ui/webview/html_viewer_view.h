@@ -17,20 +17,17 @@ class HtmlViewerView : public QWebEngineView {
     Q_PROPERTY(bool Silent READ silent CONSTANT)
     Q_PROPERTY(QString StatusText READ statusText)
     Q_PROPERTY(QString Caption READ caption)
-  public:
+public:
     HtmlViewerView(const WebViewSettings& settings, QWidget* parent);
 
-    int fontSize() const { return fontSize_; }
+    int fontSize() const { return fontSize_; }  // 0..4, out-of-range settings clamped
     bool offline() const { return offline_; }
     bool silent() const { return silent_; }
     // The address of the link under the mouse, empty when there is none.
     QString statusText() const { return statusText_; }
     QString caption() const;
 
-    // Zoom for each FontSize step; out-of-range steps are clamped.
-    static double zoomFor(int fontSize);
-
-  private:
+private:
     int fontSize_;
     bool offline_;
     bool silent_;

@@ -31,7 +31,7 @@ class WebViewModule : public QObject, public WebViewFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QQL_WEB_VIEW_FACTORY_IID)
     Q_INTERFACES(qql::ui::WebViewFactory)
-  public:
+public:
     WebViewModule() {
         // The engine would print its start-up parameters on the user's terminal.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

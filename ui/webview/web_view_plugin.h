@@ -19,7 +19,7 @@ struct WebViewSettings {
 // The module's root object. The web view it creates carries the properties FontSize, Offline,
 // Silent, url (writable: stores the address and starts loading it), StatusText and Caption.
 class WebViewFactory {
-  public:
+public:
     virtual ~WebViewFactory() = default;
     // nullptr when the engine cannot run here.
     virtual QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) = 0;
