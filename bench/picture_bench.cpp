@@ -269,7 +269,9 @@ int main(int argc, char** argv) {
     jpeg(), gif();  // made before the clock runs
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char plain[] = "--benchmark_color=false";  // no escape codes before the figure lines
     args.push_back(interleave);
+    args.push_back(plain);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     Medians medians;
