@@ -170,6 +170,7 @@ void BM_GifQMovie(benchmark::State& state) {
 // Median time per iteration of every benchmark, in milliseconds.
 class Medians : public benchmark::ConsoleReporter {
 public:
+    Medians() : ConsoleReporter(OO_Tabular) {}  // no colour codes before the figure lines
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
@@ -269,9 +270,7 @@ int main(int argc, char** argv) {
     jpeg(), gif();  // made before the clock runs
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
-    char plain[] = "--benchmark_color=false";  // no escape codes before the figure lines
     args.push_back(interleave);
-    args.push_back(plain);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     Medians medians;
