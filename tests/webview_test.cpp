@@ -96,7 +96,7 @@ std::size_t countTarget(std::string_view target) {
     return n;
 }
 
-[[maybe_unused]] bool waitForTarget(std::string_view target, std::size_t n = 1) {
+bool waitForTarget(std::string_view target, std::size_t n = 1) {
     return QTest::qWaitFor([&] { return countTarget(target) >= n; }, 20000);
 }
 
@@ -115,15 +115,12 @@ bool moveTo(QWidget* w, QPoint at) {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(g.x()),
                     QString::number(g.y())});
 }
-[[maybe_unused]] bool clickAt(QWidget* w, QPoint at, int button = 1) {
+bool clickAt(QWidget* w, QPoint at, int button = 1) {
     return moveTo(w, at) && xdotool({QStringLiteral("click"), QString::number(button)});
 }
 // Real keys to the window that has the X input focus.
 bool keys(const QStringList& names) {
     return xdotool(QStringList{QStringLiteral("key")} + names);
-}
-[[maybe_unused]] bool type(const QString& text) {
-    return xdotool({QStringLiteral("type"), text});
 }
 
 QString caption(QWidget* view) {
