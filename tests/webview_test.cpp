@@ -24,6 +24,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/xdotool.h"
 #include "ui/html_viewer.h"
 
 namespace qql {
@@ -31,6 +32,7 @@ namespace {
 
 using app::LoadResult;
 using app::Shell;
+using test::xdotool;
 using ui::ToolWindow;
 
 constexpr std::string_view kPetPath = "/client/info/qq_pet_info.html?frienduin=";
@@ -98,13 +100,6 @@ std::size_t countTarget(std::string_view target) {
 
 bool waitForTarget(std::string_view target, std::size_t n = 1) {
     return QTest::qWaitFor([&] { return countTarget(target) >= n; }, 20000);
-}
-
-// Runs xdotool; true when it succeeded.
-bool xdotool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    return p.waitForFinished(15000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // Real pointer events, through the X server, at a point of a widget.
@@ -494,11 +489,9 @@ TEST(WebEngineFlags, NoSandboxForRootOnly) {
 
 // The real executable, driven through the X server as a user drives it.
 QStringList xdotoolOutput(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(15000)) return {};
-    return QString::fromLatin1(p.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString out;
+    xdotool(args, &out);
+    return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 QStringList visibleWindows(qint64 pid) {
     return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
