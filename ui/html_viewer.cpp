@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPluginLoader>
@@ -32,16 +34,22 @@ void provideSharedContext() {
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
-// Loaded once, from the executable's folder, and never unloaded: the engine cannot be shut down
-// and started again in one process. A module that cannot be loaded means no web view, ever.
+// Loaded once, from the executable's folder (a build tree) or from where it is installed, and
+// never unloaded: the engine cannot be shut down and started again in one process. A module that
+// cannot be loaded means no web view, ever.
 WebViewFactory* factory() {
     static WebViewFactory* const loaded = [] {
         // Start-up has done it already; programs that skip start-up (tests) get it here.
         prepareWebEngine();
         provideSharedContext();
-        QPluginLoader loader(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                             QStringLiteral(QQLOOKUP_WEBVIEW_MODULE));
-        return qobject_cast<WebViewFactory*>(loader.instance());
+        const QDir bin(QCoreApplication::applicationDirPath());
+        for (const QString& dir : {bin.path(), bin.filePath(QStringLiteral(QQLOOKUP_WEBVIEW_INSTALLED_DIR))}) {
+            const QString path = QDir(dir).filePath(QStringLiteral(QQLOOKUP_WEBVIEW_MODULE));
+            if (!QFileInfo::exists(path)) continue;
+            QPluginLoader loader(path);
+            return qobject_cast<WebViewFactory*>(loader.instance());
+        }
+        return static_cast<WebViewFactory*>(nullptr);
     }();
     return loaded;
 }
