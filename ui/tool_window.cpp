@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 
 #include "ui/controls.h"
@@ -40,6 +41,8 @@ ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def))
     setAutoFillBackground(true);
     // Until the window manager has told its frame, the client takes the whole outer size.
     setFixedSize(def.outerWidth, def.outerHeight);
+    placeTimer_.setSingleShot(true);
+    connect(&placeTimer_, &QTimer::timeout, this, &ToolWindow::place);
     // Esc closes the window whatever control has the focus; a web view never hands the key back,
     // so it has to be a window-level shortcut rather than a key handler.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -71,7 +74,8 @@ void ToolWindow::showCentred() {
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == windowHandle() && e->type() == QEvent::Expose) fitOuterSize();
+    if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))
+        fitOuterSize();
     return QWidget::eventFilter(watched, e);
 }
 
@@ -80,16 +84,35 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
 // refits whenever the margins have changed.
 void ToolWindow::fitOuterSize() {
     const QMargins m = windowHandle()->frameMargins();
-    if (fitted_ && m == appliedMargins_) return;
-    fitted_ = true;
-    appliedMargins_ = m;
-    const QSize client(def_.outerWidth - m.left() - m.right(),
-                       def_.outerHeight - m.top() - m.bottom());
-    setFixedSize(client.expandedTo(QSize(1, 1)));
-    // Centred by its outer size; placed again while the frame is still being learnt, never
-    // after the user could have moved it.
-    if (framePos_) windowHandle()->setFramePosition(*framePos_);
-    if (!m.isNull()) framePos_.reset();
+    if (!fitted_ || m != appliedMargins_) {
+        fitted_ = true;
+        appliedMargins_ = m;
+        const QSize client(def_.outerWidth - m.left() - m.right(),
+                           def_.outerHeight - m.top() - m.bottom());
+        setFixedSize(client.expandedTo(QSize(1, 1)));
+    }
+    if (!placeTimer_.isActive()) place();
+}
+
+// Centred by its outer size. Until the frame is known and the window sits where it should, the
+// window manager may still apply a position given before it framed the window, and it may do so
+// without a further event, so the place is checked again on a short timer, a bounded number of
+// times; after that the user may move the window freely. The client's own position is set (the
+// window has static gravity), so nothing depends on how a frame position would be turned into one
+// while the frame is still changing.
+void ToolWindow::place() {
+    if (!framePos_) return;
+    const QMargins m = windowHandle()->frameMargins();
+    const QPoint client = *framePos_ + QPoint(m.left(), m.top());
+    if (!m.isNull() && windowHandle()->position() == client) ++placedChecks_;
+    else placedChecks_ = 0;
+    // Two checks in a row at the right place, or out of attempts: done.
+    if (placedChecks_ >= 2 || placeAttempts_++ >= kMaxPlaceAttempts) {
+        framePos_.reset();
+        return;
+    }
+    if (placedChecks_ == 0) windowHandle()->setPosition(client);
+    placeTimer_.start(kPlaceRecheck);
 }
 
 std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def) {

@@ -1,11 +1,13 @@
 // A top-level window built from its definition by the one generic builder.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/window_defs.h"
@@ -44,7 +46,13 @@ private:
 
     const WindowDef& def_;
     bool fitted_ = false;
-    std::optional<QPoint> framePos_;
+    void place();
+    std::optional<QPoint> framePos_;  // where the frame is to go, until it is there
+    int placeAttempts_ = 0;
+    int placedChecks_ = 0;
+    QTimer placeTimer_;
+    static constexpr int kMaxPlaceAttempts = 40;
+    static constexpr std::chrono::milliseconds kPlaceRecheck{50};
     QMargins appliedMargins_;
 };
 
