@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -80,6 +81,29 @@ QStringList onMainWindow(const QStringList& then) {
                        QStringLiteral("号码百宝箱"), QStringLiteral("windowactivate"),
                        QStringLiteral("--sync")} +
            then;
+}
+
+QString xprop(WId id, const char* property) {
+    QProcess p;
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QString::fromLatin1(property)});
+    return p.waitForFinished(10000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+// A window defined without a title has none on the display either: the toolkit's fallback to the
+// application's name is undone.
+TEST(MainWindowOnScreen, AnUntitledWindowHasNoTitle) {
+    static constexpr ui::ControlDef controls[] = {
+        {.name = "按钮1", .kind = ui::Kind::Button, .rect = {10, 10, 80, 18}, .text = "x"}};
+    static constexpr std::string_view tab[] = {"按钮1"};
+    constexpr ui::WindowDef untitled{.id = "untitled", .title = "", .outerWidth = 200,
+                                     .outerHeight = 100, .minimizeButton = false,
+                                     .maximizeButton = false, .controls = controls, .tabOrder = tab};
+    Shell shell{kNoActions};
+    ASSERT_EQ(shell.load(untitled), LoadResult::Shown);
+    ui::ToolWindow* w = shell.window("untitled");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(xprop(w->winId(), "_NET_WM_NAME"), QStringLiteral("_NET_WM_NAME(UTF8_STRING) ="));
+    EXPECT_EQ(xprop(w->winId(), "WM_NAME"), QStringLiteral("WM_NAME(STRING) ="));
 }
 
 struct CloseCase {

@@ -1,8 +1,15 @@
 #include "ui/tool_window.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <qguiapplication_platform.h>
 #include <QIcon>
 #include <QScreen>
 #include <QShortcut>
@@ -25,6 +32,28 @@ Qt::WindowFlags frameFlags(const WindowDef& def) {
     if (def.minimizeButton) f |= Qt::WindowMinimizeButtonHint;
     if (def.maximizeButton) f |= Qt::WindowMaximizeButtonHint;
     return f;
+}
+
+// On X11 the toolkit puts the application's name into an empty title; a window of ours without a
+// title shows none.
+void clearX11Title(QWindow* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) return;
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::strlen(name), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t utf8 = atom("UTF8_STRING");
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    for (const auto& [property, type] : {std::pair{atom("_NET_WM_NAME"), utf8},
+                                         std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
+        if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, type, 8, 0, "");
+    }
+    xcb_flush(c);
 }
 
 }  // namespace
@@ -63,6 +92,7 @@ void ToolWindow::closeEvent(QCloseEvent* e) {
 void ToolWindow::showCentred() {
     create();
     windowHandle()->installEventFilter(this);
+    if (def_.title.empty()) clearX11Title(windowHandle());
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (s != nullptr) {
         const QRect area = s->availableGeometry();
