@@ -164,7 +164,12 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
     std::printf("soak: %d clicks in %.1f s, %zu requests, resident growth after click %d: %.2f MiB\n",
                 clicks, clock.elapsed() / 1000.0, server.requests().size(), warm,
                 growth / 1048576.0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed blocks back on purpose; its leak check speaks for memory here.
+    (void)growth;
+#else
     EXPECT_LT(growth, 5 << 20);
+#endif
     qunsetenv(kTestTimeoutsVariable);
 }
 
