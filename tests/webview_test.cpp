@@ -497,6 +497,10 @@ QStringList visibleWindows(qint64 pid) {
     return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--pid"), QString::number(pid)});
 }
+QStringList visibleNamed(const QString& title) {
+    return xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), title});
+}
 QString findWindow(const QString& title) {
     const QStringList ids =
         xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
@@ -593,8 +597,15 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             EXPECT_TRUE(webEngineLoaded(pid));
             EXPECT_TRUE(QTest::qWaitFor([&] { return petRequests() > petsBefore; }, 20000));
             if (opens("fortune")) {
-                ASSERT_TRUE(clickIn(ids["main"], kFortuneButton));
-                ids["fortune"] = findWindow(kFortuneTitle);
+                // The pet window, larger and centred too, lies over the main window until the
+                // window manager has raised the main one; a click that reached the pet window's
+                // label instead is simply made again (a second click on the button only raises).
+                for (int attempt = 0; attempt < 3 && ids["fortune"].isEmpty(); ++attempt) {
+                    ASSERT_TRUE(clickIn(ids["main"], kFortuneButton));
+                    (void)QTest::qWaitFor([&] { return !visibleNamed(kFortuneTitle).isEmpty(); }, 10000);
+                    const QStringList found = visibleNamed(kFortuneTitle);
+                    if (!found.isEmpty()) ids["fortune"] = found.first();
+                }
                 ASSERT_FALSE(ids["fortune"].isEmpty());
             }
             qsizetype open = static_cast<qsizetype>(order.closes.size());
