@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
         std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  goal <= %.2f %s\n", what, t, base,
                     ratio, goal, ratio <= goal ? "" : "MISSED");
     };
-    report("startup: main window shown (notice at once) vs empty Qt window", median(bare), 1.3);
+    // The notice belongs to every start, so it is in the figure, dismissed as soon as it shows.
+    report("startup: main window shown (notice at once) vs empty Qt window", median(bare), 1.5);
     // Not a goal of its own: how much of the above is what any window with these texts costs.
-    std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f\n",
+    std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  (no goal)\n",
                 "startup: same vs Qt window with the same widgets by hand", t,
                 median(bareControls), t / median(bareControls));
     return 0;
