@@ -96,18 +96,18 @@ void Shell::runAction(actions::Action action) {
 }
 
 Text Shell::numberText() {
-    ui::ToolWindow* main = window(ui::windowDef(WindowId::Main).id);
+    ui::ToolWindow* main = window(WindowId::Main);
     auto* box = main ? main->control<QLineEdit>(kNumberBox) : nullptr;
     return box ? toGbk(box->text()) : Text();
 }
 
 void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(ui::windowDef(WindowId::Main).id))
+    if (ui::ToolWindow* main = window(WindowId::Main))
         main->setWindowTitle(fromGbk(view(title)));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
-    ui::ToolWindow* main = window(ui::windowDef(WindowId::Main).id);
+    ui::ToolWindow* main = window(WindowId::Main);
     if (auto* box = main ? main->control<ui::PicBox>(kPictureBox) : nullptr) box->setBytes(bytes);
 }
 
@@ -115,7 +115,7 @@ void Shell::loadWindow(WindowId id) { load(ui::windowDef(id)); }
 void Shell::destroyWindow(WindowId id) { destroy(ui::windowDef(id)); }
 
 void Shell::setWebUrl(WindowId id, const Text& url) {
-    ui::ToolWindow* w = window(ui::windowDef(id).id);
+    ui::ToolWindow* w = window(id);
     if (QWidget* viewer = w ? w->control(kWebView) : nullptr)
         ui::setHtmlViewerUrl(viewer, fromGbk(view(url)));
 }

@@ -32,6 +32,7 @@ public:
     // Marks the window and queues its destruction after the current action.
     void destroy(const ui::WindowDef& def);
     ui::ToolWindow* window(std::string_view id) const;
+    ui::ToolWindow* window(WindowId id) const { return window(ui::windowDef(id).id); }
     std::size_t windowCount() const { return windows_.size(); }
 
     // Port

@@ -57,7 +57,7 @@ int start(int argc, char** argv) {
     }
 #ifdef QQLOOKUP_TEST_HOOKS
     if (qEnvironmentVariableIsSet("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"))
-        if (QWindow* main = shell.window(ui::windowDef(WindowId::Main).id)->windowHandle())
+        if (QWindow* main = shell.window(WindowId::Main)->windowHandle())
             main->installEventFilter(new QuitWhenShown(main));
 #endif
     return app.exec();

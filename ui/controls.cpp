@@ -12,16 +12,13 @@
 
 #include "ui/html_viewer.h"
 #include "ui/picbox.h"
+#include "ui/qtext.h"
 
 namespace qql::ui {
 
 namespace {
 
 QColor toColor(Rgb c) { return QColor(c.r, c.g, c.b); }
-
-QString qtext(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 QWidget* makeButton(const ControlDef& def, QWidget* parent) {
     auto* b = new QPushButton(qtext(textOf(def)), parent);

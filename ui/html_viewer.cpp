@@ -10,6 +10,7 @@
 #include <QSurfaceFormat>
 
 #include "ui/webview/web_view_plugin.h"
+#include "ui/qtext.h"
 
 QT_BEGIN_NAMESPACE
 // Exported by Qt Gui; the same pair Qt WebEngine itself uses to reach the shared context.
@@ -52,10 +53,6 @@ WebViewFactory* factory() {
         return static_cast<WebViewFactory*>(nullptr);
     }();
     return loaded;
-}
-
-QString qtext(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 }  // namespace

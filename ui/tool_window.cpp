@@ -17,14 +17,11 @@
 #include <QWindow>
 
 #include "ui/controls.h"
+#include "ui/qtext.h"
 
 namespace qql::ui {
 
 namespace {
-
-QString qtext(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
 
 Qt::WindowFlags frameFlags(const WindowDef& def) {
     Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,8 +1,5 @@
 #include "ui/window_defs.h"
 
-#include <array>
-
-
 namespace qql::ui {
 
 namespace {

@@ -1,0 +1,14 @@
+// The definitions' texts are UTF-8; Qt wants QString.
+#pragma once
+
+#include <string_view>
+
+#include <QString>
+
+namespace qql::ui {
+
+inline QString qtext(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace qql::ui
