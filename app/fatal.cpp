@@ -12,7 +12,9 @@ namespace {
 std::atomic<std::size_t> failedSize{0};
 }
 
-std::size_t lastFailedAllocation() noexcept { return failedSize.load(std::memory_order_relaxed); }
+std::size_t lastFailedAllocation() noexcept {
+    return failedSize.load(std::memory_order_relaxed);
+}
 void noteFailedAllocation(std::size_t size) noexcept {
     failedSize.store(size, std::memory_order_relaxed);
 }

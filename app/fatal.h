@@ -1,9 +1,8 @@
 // The one fatal path: an error box, then exit with -1 without running the event loop further.
 #pragma once
 
-#include <cstddef>
-
 #include <QString>
+#include <cstddef>
 
 namespace qql::app {
 

@@ -1,10 +1,11 @@
 #include "app/shell.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
 
 #include "app/fatal.h"
+#include "app/opener.h"
 #include "lookup/text.h"
 #include "ui/html_viewer.h"
 #include "ui/message_box.h"
@@ -13,22 +14,17 @@
 
 namespace qql::app {
 
-namespace {
-constexpr std::string_view kNumberBox = "编辑框1";
-constexpr std::string_view kPictureBox = "图片框1";
-constexpr std::string_view kWebView = "超文本浏览框1";
-}  // namespace
-
 Shell::Shell(std::span<const ui::Binding> bindings) : bindings_(bindings) {}
 
 Shell::~Shell() {
-    for (auto& [def, w] : windows_) delete w;
+    windows_.clear();
+    // There is no event loop left to carry out the deferred deletions.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-ui::ToolWindow* Shell::window(std::string_view id) const {
-    for (const auto& [def, w] : windows_)
-        if (def->id == id) return w;
-    return nullptr;
+ui::ToolWindow* Shell::window(WindowId id) const {
+    const auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.window.get();
 }
 
 LoadResult Shell::load(const ui::WindowDef& def) {
@@ -41,48 +37,49 @@ LoadResult Shell::load(const ui::WindowDef& def) {
         }
         return LoadResult::Raised;
     }
-    std::unique_ptr<ui::ToolWindow> built = ui::buildWindow(def);
+    ui::WindowPtr built = ui::buildWindow(def);
     if (!built) return LoadResult::Failed;
-    ui::ToolWindow* w = built.release();
-    windows_[&def] = w;
-    connect(w, &ui::ToolWindow::clicked, this, [this, &def](const QString& control) {
-        dispatch(def, control.toUtf8().toStdString(), ui::Event::Clicked);
+    ui::ToolWindow* w = built.get();
+    windows_[def.id] = Entry{std::move(built)};
+    const WindowId id = def.id;
+    connect(w, &ui::ToolWindow::clicked, this, [this, id](const QString& control) {
+        dispatch(id, control.toUtf8().toStdString(), ui::Event::Clicked);
     });
-    connect(w, &ui::ToolWindow::closedByUser, this, [this, w] { discard(w); });
+    connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
 
-    const QPointer<ui::ToolWindow> guard(w);
-    dispatch(def, {}, ui::Event::Created);
-    if (guard.isNull() || window(def.id) != w) return LoadResult::Gone;
+    dispatch(id, {}, ui::Event::Created);
+    if (window(id) != w) return LoadResult::Gone;
     w->showCentred();
     return LoadResult::Shown;
 }
 
-void Shell::destroy(const ui::WindowDef& def) {
-    ui::ToolWindow* w = window(def.id);
-    if (w == nullptr) return;
-    w->destroyMarked = true;
+void Shell::destroy(WindowId id) {
+    const auto it = windows_.find(id);
+    if (it == windows_.end()) return;
+    it->second.destroyMarked = true;
     QMetaObject::invokeMethod(
         this,
-        [this, guard = QPointer<ui::ToolWindow>(w)] {
+        [this, id, guard = QPointer<ui::ToolWindow>(it->second.window.get())] {
             // The window may have been closed, or destroyed by an earlier request, meanwhile.
-            if (guard.isNull() || !guard->destroyMarked) return;
-            discard(guard.data());
+            const auto now = windows_.find(id);
+            if (guard.isNull() || now == windows_.end() || now->second.window.get() != guard ||
+                !now->second.destroyMarked)
+                return;
+            discard(id, guard.data());
         },
         Qt::QueuedConnection);
 }
 
-void Shell::discard(ui::ToolWindow* w) {
-    w->destroyMarked = false;
-    const auto it = windows_.find(&w->def());
-    if (it == windows_.end() || it->second != w) return;
+void Shell::discard(WindowId id, const ui::ToolWindow* w) {
+    const auto it = windows_.find(id);
+    if (it == windows_.end() || it->second.window.get() != w) return;
+    it->second.window->hide();
     windows_.erase(it);
-    w->hide();
-    w->deleteLater();
     if (windows_.empty()) emit finished(0);
 }
 
-void Shell::dispatch(const ui::WindowDef& def, std::string_view control, ui::Event event) {
-    if (actions::Action a = ui::findBinding(bindings_, def.id, control, event)) runAction(a);
+void Shell::dispatch(WindowId id, std::string_view control, ui::Event event) {
+    if (actions::Action a = ui::findBinding(bindings_, id, control, event)) runAction(a);
 }
 
 void Shell::runAction(actions::Action action) {
@@ -95,44 +92,47 @@ void Shell::runAction(actions::Action action) {
     }
 }
 
+template <class T>
+T* Shell::roleControl(WindowId id, std::string_view ui::WindowDef::*role) const {
+    ui::ToolWindow* w = window(id);
+    if (w == nullptr) return nullptr;
+    const std::string_view name = w->def().*role;
+    return name.empty() ? nullptr : w->control<T>(name);
+}
+
 Text Shell::numberText() {
-    ui::ToolWindow* main = window(WindowId::Main);
-    auto* box = main ? main->control<QLineEdit>(kNumberBox) : nullptr;
+    auto* box = roleControl<QLineEdit>(WindowId::Main, &ui::WindowDef::numberBox);
     return box ? toGbk(box->text()) : Text();
 }
 
 void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(WindowId::Main))
-        main->setWindowTitle(fromGbk(view(title)));
+    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(view(title)));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
-    ui::ToolWindow* main = window(WindowId::Main);
-    if (auto* box = main ? main->control<ui::PicBox>(kPictureBox) : nullptr) box->setBytes(bytes);
+    if (auto* box = roleControl<ui::PicBox>(WindowId::Main, &ui::WindowDef::pictureBox))
+        box->setBytes(bytes);
 }
 
-void Shell::loadWindow(WindowId id) { load(ui::windowDef(id)); }
-void Shell::destroyWindow(WindowId id) { destroy(ui::windowDef(id)); }
+void Shell::loadWindow(WindowId id) {
+    load(ui::windowDef(id));
+}
+void Shell::destroyWindow(WindowId id) {
+    destroy(id);
+}
 
 void Shell::setWebUrl(WindowId id, const Text& url) {
-    ui::ToolWindow* w = window(id);
-    if (QWidget* viewer = w ? w->control(kWebView) : nullptr)
+    if (QWidget* viewer = roleControl<QWidget>(id, &ui::WindowDef::webView))
         ui::setHtmlViewerUrl(viewer, fromGbk(view(url)));
 }
 
 void Shell::openAddress(const Text& address) {
-    // The desktop's default handler, never a shell: the address is its one argument, whatever it
-    // holds. Its output is not tied to ours and nobody waits for it.
-    QProcess opener;
-    opener.setProgram(QStringLiteral("xdg-open"));
-    opener.setArguments({fromGbk(view(address))});
-    opener.setStandardInputFile(QProcess::nullDevice());
-    opener.setStandardOutputFile(QProcess::nullDevice());
-    opener.setStandardErrorFile(QProcess::nullDevice());
-    opener.startDetached();
+    openInBrowser(fromGbk(view(address)));
 }
 
-void Shell::enableXpLook() { ui::enableXpLook(); }
+void Shell::enableXpLook() {
+    ui::enableXpLook();
+}
 
 void Shell::showNotice(const Text& caption, const Text& text) {
     ui::runMessageBox(QMessageBox::NoIcon, fromGbk(view(caption)), fromGbk(view(text)));

@@ -1,13 +1,12 @@
-// The window registry and lifecycle: at most one instance per definition, created event before
-// the window shows, destroy after the current action, quit when the last window is gone. It is
-// also what the actions see of the windows.
+// The window registry and lifecycle: at most one instance per window, created event before the
+// window shows, destroy after the current action, quit when the last window is gone. It is also
+// what the actions see of the windows.
 #pragma once
 
+#include <QObject>
 #include <map>
 #include <span>
 #include <string_view>
-
-#include <QObject>
 
 #include "lookup/port.h"
 #include "ui/tool_window.h"
@@ -30,9 +29,8 @@ public:
 
     LoadResult load(const ui::WindowDef& def);
     // Marks the window and queues its destruction after the current action.
-    void destroy(const ui::WindowDef& def);
-    ui::ToolWindow* window(std::string_view id) const;
-    ui::ToolWindow* window(WindowId id) const { return window(ui::windowDef(id).id); }
+    void destroy(WindowId id);
+    ui::ToolWindow* window(WindowId id) const;
     std::size_t windowCount() const { return windows_.size(); }
 
     // Port
@@ -51,12 +49,21 @@ signals:
     void finished(int exitCode);
 
 private:
-    void dispatch(const ui::WindowDef& def, std::string_view control, ui::Event event);
+    struct Entry {
+        ui::WindowPtr window;
+        // Set by a destroy request of an action, cleared when the request is carried out.
+        bool destroyMarked = false;
+    };
+
+    void dispatch(WindowId id, std::string_view control, ui::Event event);
     void runAction(actions::Action action);
-    void discard(ui::ToolWindow* w);
+    void discard(WindowId id, const ui::ToolWindow* w);
+    // The control that plays a role (a member of WindowDef naming it) in a window, if it is there.
+    template <class T>
+    T* roleControl(WindowId id, std::string_view ui::WindowDef::*role) const;
 
     std::span<const ui::Binding> bindings_;
-    std::map<const ui::WindowDef*, ui::ToolWindow*> windows_;
+    std::map<WindowId, Entry> windows_;
 };
 
 }  // namespace qql::app

@@ -76,7 +76,7 @@ void bareCurl(benchmark::State& state, const Size* size) {
 
 // Keeps every repetition's time per iteration; the figures use the median of each benchmark.
 class Collector : public benchmark::ConsoleReporter {
-  public:
+public:
     Collector() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)

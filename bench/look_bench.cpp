@@ -1,11 +1,6 @@
 // Painting the main window's 80 x 18 button 按钮1 in the XP look against Qt's Fusion style painting
 // the same button, each as a paint event would: a painter begun on the target, the button drawn,
 // the painter ended. Prints the ratio with its goal beside it.
-#include <cstdio>
-#include <map>
-#include <memory>
-#include <string>
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +8,10 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "ui/controls.h"
 #include "ui/xp_style.h"

@@ -9,6 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QMovie>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,17 +24,11 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QMovie>
-#include <QTimer>
-
+#include "picture/animator.h"
+#include "picture/gif.h"
+#include "picture/jpeg.h"
 #include "tests/picture_fixtures.h"
 #include "ui/picbox.h"
-#include "ui/picture/animator.h"
-#include "ui/picture/gif.h"
-#include "ui/picture/jpeg.h"
 
 namespace {
 
@@ -218,7 +217,9 @@ void playingCpu() {
     box.setBytes(qql::Bytes(file.begin(), file.end()));
     box.show();
     runEventLoop(500ms);  // shown and painted: playing
-    if (!box.animating()) {
+    const QImage before = box.grab().toImage();
+    runEventLoop(300ms);
+    if (box.grab().toImage() == before) {
         std::printf("animation: FAILED (the box did not start playing)\n");
         return;
     }

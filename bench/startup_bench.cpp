@@ -1,13 +1,12 @@
 // Start-up time of qqlookup (to its main window shown, the notice dismissed at once) against a
 // bare Qt program showing one empty 310 x 308 window, run alternately on the current display.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -39,8 +38,9 @@ int main(int argc, char** argv) {
     // The notice is dismissed as soon as it shows; the opener is the recording stand-in if it is
     // first on PATH, else nothing is opened at all.
     env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir.filePath(QStringLiteral("boxes")));
-    env.insert(QStringLiteral("PATH"), QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
-                                           env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
+                   env.value(QStringLiteral("PATH")));
     QProcessEnvironment withControls = env;
     withControls.insert(QStringLiteral("BARE_WITH_CONTROLS"), QStringLiteral("1"));
     constexpr int kRuns = 15;
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     report("startup: main window shown (notice at once) vs empty Qt window", median(bare), 1.5);
     // Not a goal of its own: how much of the above is what any window with these texts costs.
     std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  (no goal)\n",
-                "startup: same vs Qt window with the same widgets by hand", t,
-                median(bareControls), t / median(bareControls));
+                "startup: same vs Qt window with the same widgets by hand", t, median(bareControls),
+                t / median(bareControls));
     return 0;
 }

@@ -3,17 +3,16 @@
 // at start: the ratio should be 1); the Qt WebEngine mappings of a tool whose main window shows
 // (none); and, in this process, the first web window against later ones (the engine starts once,
 // when the first one opens).
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
-
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
 
 #include "app/shell.h"
 
@@ -79,11 +78,12 @@ double openPetOnce(qql::app::Shell& shell) {
     const auto t0 = Clock::now();
     if (shell.load(qql::ui::windowDef(qql::WindowId::Pet)) != qql::app::LoadResult::Shown)
         return -1;
-    qql::ui::ToolWindow* pet = shell.window("pet");
+    qql::ui::ToolWindow* pet = shell.window(qql::WindowId::Pet);
     if (!QTest::qWaitForWindowExposed(pet, 30000)) return -1;
     const double t = ms(Clock::now() - t0);
-    shell.destroy(qql::ui::windowDef(qql::WindowId::Pet));
-    if (!QTest::qWaitFor([&] { return shell.window("pet") == nullptr; }, 10000)) return -1;
+    shell.destroy(qql::WindowId::Pet);
+    if (!QTest::qWaitFor([&] { return shell.window(qql::WindowId::Pet) == nullptr; }, 10000))
+        return -1;
     return t;
 }
 

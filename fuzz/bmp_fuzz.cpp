@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/picture/dib.h"
-#include "ui/picture/limits.h"
+#include "picture/dib.h"
+#include "picture/limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto image = qql::picture::decodeBmp({data, size});

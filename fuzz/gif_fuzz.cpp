@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/picture/gif.h"
+#include "picture/gif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto gif = qql::picture::decodeGif({data, size});

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/picture/pcx.h"
-#include "ui/picture/limits.h"
+#include "picture/limits.h"
+#include "picture/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto image = qql::picture::decodePcx({data, size});

@@ -2,12 +2,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/picture/limits.h"
-#include "ui/picture/picture.h"
+#include "picture/limits.h"
+#include "picture/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const qql::picture::Picture picture = qql::picture::decode({data, size});
-    if (!picture.isNull() && !qql::picture::fitsLimits(picture.first.width(), picture.first.height()))
+    if (!picture.isNull() &&
+        !qql::picture::fitsLimits(picture.first.width(), picture.first.height()))
         __builtin_trap();
     if (picture.animated() && qql::picture::sniff({data, size}) != qql::picture::Format::Gif)
         __builtin_trap();

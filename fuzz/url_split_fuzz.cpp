@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qql::Text target = parts->target();
     if (parts->host.size() > 256 || target.size() > 2048 || parts->user.size() > 128 ||
         parts->password.size() > 128 || hasControlByte({target.data(), target.size()}) ||
-        hasControlByte({parts->host.data(), parts->host.size()}) || target.empty() || target[0] != '/')
+        hasControlByte({parts->host.data(), parts->host.size()}) || target.empty() ||
+        target[0] != '/')
         __builtin_trap();
     if (cut != std::string_view::npos) {
         const qql::Text next = qql::url::resolve(*parts, input.substr(cut + 1));

@@ -7,17 +7,24 @@
 #include "lookup/fetch.h"
 #include "lookup/settings.h"
 #include "lookup/text.h"
+#include "lookup/texts.h"
 
 namespace qql::actions {
 
-void nothing(Port&) {}
+void closeMainWindow(Port& port) {
+    port.destroyWindow(WindowId::Main);
+}
+void openPetWindow(Port& port) {
+    port.loadWindow(WindowId::Pet);
+}
+void openFortuneWindow(Port& port) {
+    port.loadWindow(WindowId::Fortune);
+}
+void closeFortuneWindow(Port& port) {
+    port.destroyWindow(WindowId::Fortune);
+}
 
-void exitMain(Port& port) { port.destroyWindow(WindowId::Main); }
-void openPetWindow(Port& port) { port.loadWindow(WindowId::Pet); }
-void openFortuneWindow(Port& port) { port.loadWindow(WindowId::Fortune); }
-void closeFortuneWindow(Port& port) { port.destroyWindow(WindowId::Fortune); }
-
-void petWindowCreated(Port& port) {
+void showPetPage(Port& port) {
     const Text url = address::petPage(view(port.numberText()));
     port.setWebUrl(WindowId::Pet, url);
 }
@@ -37,24 +44,24 @@ bool isOnlineReply(const Bytes& body) {
 void query(Port& port) {
     refresh(port);
     const bool online = isOnlineReply(fetch(view(address::presence(view(port.numberText())))));
-    // The number is read again for the caption: the box may have changed while the fetches ran.
-    const Text caption =
-        join({"QQ:", view(port.numberText()),
-              online ? std::string_view(" [\xD4\xDA\xCF\xDF]")                              // " [在线]"
-                     : std::string_view(" [\xB2\xBB\xD4\xDA\xCF\xDF\xBB\xF2\xD2\xFE\xC9\xED]")});  // " [不在线或隐身]"
+    // The number is read once more rather than kept from the lookups: every text is released as
+    // soon as its step is done. It reads the same, since the fetches block the window thread.
+    const Text caption = join({"QQ:", view(port.numberText()),
+                               view(texts::gbk(online ? texts::kOnline : texts::kNotOnline))});
     port.setMainTitle(caption);
 }
 
-void openSpace(Port& port) { port.openAddress(address::space(view(port.numberText()))); }
-void openChat(Port& port) { port.openAddress(address::chat(view(port.numberText()))); }
+void openSpace(Port& port) {
+    port.openAddress(address::space(view(port.numberText())));
+}
+void openChat(Port& port) {
+    port.openAddress(address::chat(view(port.numberText())));
+}
 
-void mainWindowCreated(Port& port) {
+void lookNoticeMakerSite(Port& port) {
     port.enableXpLook();
-    // "信息：" and "本软件由 青禾软件站 制作 网址：" in GBK.
-    const Text caption = "\xD0\xC5\xCF\xA2\xA3\xBA";
-    const Text text = join({"\xB1\xBE\xC8\xED\xBC\xFE\xD3\xC9 \xC7\xE0\xBA\xCC\xC8\xED\xBC\xFE\xD5\xBE "
-                            "\xD6\xC6\xD7\xF7 \xCD\xF8\xD6\xB7\xA3\xBA",
-                            view(address::makerSite())});
+    const Text caption = texts::gbk(texts::kNoticeCaption);
+    const Text text = join({view(texts::gbk(texts::kNoticeText)), view(address::makerSite())});
     port.showNotice(caption, text);
     port.openAddress(address::makerSite());
 }

@@ -8,18 +8,17 @@ namespace qql::actions {
 
 using Action = void (*)(Port&);
 
-void nothing(Port&);
-void exitMain(Port&);          // destroy the main window
+void closeMainWindow(Port&);  // destroyed once the action has returned
 void openPetWindow(Port&);
 void openFortuneWindow(Port&);
 void closeFortuneWindow(Port&);
-void petWindowCreated(Port&);  // write the pet page address into the pet window's web view
+void showPetPage(Port&);  // the pet page of the number, into the pet window's web view
 
-void refresh(Port&);           // fetch the show image of the number into the picture box
-void query(Port&);             // refresh, then the online status into the main title
+void refresh(Port&);  // fetch the show image of the number into the picture box
+void query(Port&);    // refresh, then the online status into the main title
 void openSpace(Port&);
 void openChat(Port&);
-void mainWindowCreated(Port&); // XP look, start-up notice, maker's page
+void lookNoticeMakerSite(Port&);  // XP look on, the start-up notice, then the maker's site
 
 // The reply's text is the body up to its first NUL; only the exact online reply means online.
 bool isOnlineReply(const Bytes& body);

@@ -2,13 +2,12 @@
 
 #include "lookup/settings.h"
 #include "lookup/text.h"
+#include "lookup/texts.h"
 
 namespace qql::address {
 
 namespace {
 constexpr std::string_view kHttp = "http://";
-// The maker's site name 青禾软件站 in GBK, the code page of every text of the lookups.
-constexpr std::string_view kSiteNameGbk = "\xC7\xE0\xBA\xCC\xC8\xED\xBC\xFE\xD5\xBE";
 }  // namespace
 
 Text showImage(std::string_view number) {
@@ -16,11 +15,13 @@ Text showImage(std::string_view number) {
 }
 
 Text presence(std::string_view number) {
-    return join({kHttp, settings::get(settings::Key::PresenceHost), "/getonline?Type=1&", number, ":"});
+    return join(
+        {kHttp, settings::get(settings::Key::PresenceHost), "/getonline?Type=1&", number, ":"});
 }
 
 Text petPage(std::string_view number) {
-    return join({kHttp, settings::get(settings::Key::PortalHost), "/client/info/qq_pet_info.html?frienduin=", number});
+    return join({kHttp, settings::get(settings::Key::PortalHost),
+                 "/client/info/qq_pet_info.html?frienduin=", number});
 }
 
 Text space(std::string_view number) {
@@ -28,10 +29,12 @@ Text space(std::string_view number) {
 }
 
 Text chat(std::string_view number) {
-    return join({kHttp, settings::get(settings::Key::ChatHost), "/msgrd?v=1&uin=", number, "&site=", kSiteNameGbk,
-                 "&menu=yes"});
+    return join({kHttp, settings::get(settings::Key::ChatHost), "/msgrd?v=1&uin=", number,
+                 "&site=", view(texts::gbk(texts::kSiteName)), "&menu=yes"});
 }
 
-Text makerSite() { return join({kHttp, settings::get(settings::Key::MakerSite)}); }
+Text makerSite() {
+    return join({kHttp, settings::get(settings::Key::MakerSite)});
+}
 
 }  // namespace qql::address

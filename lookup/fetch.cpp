@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 
+#include "hooks/hooks.h"
 #include "lookup/proxy.h"
 #include "lookup/text.h"
 #include "lookup/url_split.h"
@@ -36,27 +35,20 @@ struct Timeouts {
 };
 
 Timeouts timeouts() {
-    Timeouts t;
-#ifdef QQLOOKUP_TEST_HOOKS
-    if (const char* value = std::getenv(kTestTimeoutsVariable)) {
-        long connect = 0, idle = 0, whole = 0;
-        if (std::sscanf(value, "%ld,%ld,%ld", &connect, &idle, &whole) == 3)
-            t = {milliseconds(connect), milliseconds(idle), milliseconds(whole)};
-    }
-#endif
-    return t;
+    if (const auto t = hooks::fetchTimeouts()) return {t->connect, t->idle, t->whole};
+    return {};
 }
 
 // The one client handle: opened by the first fetch and kept until the program ends, so that the
 // cookies an answer sets go with the later requests.
 class Client {
-  public:
+public:
     static CURL* handle() {
         static Client client;
         return client.handle_.get();
     }
 
-  private:
+private:
     struct Cleanup {
         void operator()(CURL* h) const { curl_easy_cleanup(h); }
     };

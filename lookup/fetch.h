@@ -12,17 +12,10 @@
 
 #include <string_view>
 
-#include "lookup/heap.h"
+#include "memory/heap.h"
 
 namespace qql {
 
 Bytes fetch(std::string_view address);
-
-#ifdef QQLOOKUP_TEST_HOOKS
-// Test builds: the environment variable QQLOOKUP_TEST_FETCH_TIMEOUT_MS="connect,idle,whole"
-// (milliseconds) replaces the time-outs, read anew by every fetch, so that time-out tests stay
-// fast. The idle limit is checked about once a second while nothing arrives.
-inline constexpr const char* kTestTimeoutsVariable = "QQLOOKUP_TEST_FETCH_TIMEOUT_MS";
-#endif
 
 }  // namespace qql

@@ -2,7 +2,7 @@
 // actions know nothing of Qt Widgets.
 #pragma once
 
-#include "lookup/heap.h"
+#include "memory/heap.h"
 
 namespace qql {
 

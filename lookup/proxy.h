@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "lookup/heap.h"
 #include "lookup/url_split.h"
+#include "memory/heap.h"
 
 namespace qql::proxy {
 

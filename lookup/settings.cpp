@@ -1,9 +1,6 @@
 #include "lookup/settings.h"
 
-#include <array>
-#include <cstdlib>
-#include <string>
-
+#include "hooks/hooks.h"
 #include "qqlookup/settings.h"
 
 namespace qql::settings {
@@ -36,20 +33,8 @@ const Entry& entry(Key key) {
 }  // namespace
 
 std::string_view get(Key key) {
-#ifdef QQLOOKUP_TEST_HOOKS
-    static const auto values = [] {
-        std::array<std::string_view, std::size(kEntries)> v;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            const std::string name = std::string("QQLOOKUP_TEST_SETTING_") + kEntries[i].name;
-            const char* value = std::getenv(name.c_str());
-            v[i] = value != nullptr ? std::string_view(value) : kEntries[i].builtIn;
-        }
-        return v;
-    }();
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (kEntries[i].key == key) return values[i];
-#endif
-    return entry(key).builtIn;
+    const Entry& e = entry(key);
+    return hooks::setting(e.name).value_or(e.builtIn);
 }
 
 }  // namespace qql::settings

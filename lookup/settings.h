@@ -17,9 +17,7 @@ enum class Key {
     FortuneUrl,
 };
 
-// The setting's value. Test builds let the environment variable QQLOOKUP_TEST_SETTING_<NAME>
-// (NAME as in the CMake variable QQLOOKUP_<NAME>, e.g. SHOW_HOST) replace it, read once, so that
-// tests can point the tool at a loopback server with a port chosen at run time.
+// The setting's value (test builds may replace it through the test seam).
 std::string_view get(Key key);
 
 }  // namespace qql::settings

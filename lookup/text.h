@@ -1,16 +1,17 @@
 // Texts inside the lookups are GBK byte strings; QString appears only at the UI boundary.
 #pragma once
 
+#include <QString>
 #include <initializer_list>
 #include <string_view>
 
-#include <QString>
-
-#include "lookup/heap.h"
+#include "memory/heap.h"
 
 namespace qql {
 
-inline std::string_view view(const Text& t) noexcept { return {t.data(), t.size()}; }
+inline std::string_view view(const Text& t) noexcept {
+    return {t.data(), t.size()};
+}
 
 // A new text made of the pieces in order; an empty piece adds nothing.
 Text join(std::initializer_list<std::string_view> pieces);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lookup/heap.h"
+#include "memory/heap.h"
 
 namespace qql::url {
 

@@ -28,7 +28,7 @@ constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0
 
 // The servers live for the whole program: the settings that point at them are read only once.
 class Services : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         for (const char* name : test::kProxyVariables) ::unsetenv(name);
         dir = std::make_unique<QTemporaryDir>();
@@ -72,7 +72,7 @@ const QString kOnline = QStringLiteral(" [在线]");
 const QString kNotOnline = QStringLiteral(" [不在线或隐身]");
 
 class MainWindowLookups : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         services->show->reset();
         services->presence->reset();
@@ -271,7 +271,7 @@ TEST_F(MainWindowLookups, TheLastQueryKeepsTheTitle) {
 // Services that take the connection and never answer: the query gives up and ends with the
 // not-online caption, quietly.
 TEST_F(MainWindowLookups, SilentServicesMeanNotOnline) {
-    const test::ScopedEnv fast(kTestTimeoutsVariable, "2000,2000,5000");
+    const test::ScopedEnv fast("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,2000,5000");
     services->show->route(showTarget("123"), Answer{.bytes = "", .end = Answer::End::Hang});
     services->presence->route(presenceTarget("123"), Answer{.bytes = "", .end = Answer::End::Hang});
     query(QStringLiteral("123"));

@@ -16,8 +16,9 @@
 #include <filesystem>
 #include <string>
 
-#include "lookup/heap.h"
+#include "hooks/test_hooks.h"
 #include "lookup/proxy.h"
+#include "memory/heap.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
 
@@ -56,7 +57,7 @@ std::string bigBody() {
 
 // Every test starts without proxy variables, whatever the machine has.
 class NoProxies : public ::testing::Environment {
-  public:
+public:
     void SetUp() override {
         for (const char* name : test::kProxyVariables) ::unsetenv(name);
     }
@@ -64,7 +65,7 @@ class NoProxies : public ::testing::Environment {
 const auto* const kNoProxies = ::testing::AddGlobalTestEnvironment(new NoProxies);
 
 class Fetch : public ::testing::Test {
-  protected:
+protected:
     HttpServer server;
 };
 
@@ -431,10 +432,10 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
 // --- time-outs and limits ------------------------------------------------------------------
 
 class FetchTimeout : public Fetch {
-  protected:
+protected:
     // Returns the bytes and checks that the fetch gave up well before the generous bound.
     std::string timedGet(const std::string& address, const std::string& limits) {
-        const ScopedEnv hook(kTestTimeoutsVariable, limits);
+        const ScopedEnv hook("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", limits);
         const auto start = std::chrono::steady_clock::now();
         std::string body = get(address);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
@@ -504,16 +505,16 @@ TEST_F(Fetch, OutOfMemoryReachesTheCallerAndTheHandleLives) {
     server.route("/big", test::replyWithoutLength(200, bigBody()));
     int failures = 0;
     for (std::uint64_t n = 1; n < 1000; ++n) {
-        heap::failAllocation(n);
+        hooks::test::failAllocation(n);
         try {
             const Bytes got = fetch(server.url("/big"));
-            heap::failAllocation(0);
+            hooks::test::failAllocation(0);
             EXPECT_EQ(str(got), bigBody());
             break;
         } catch (const heap::OutOfMemory&) {
             ++failures;
         }
-        heap::failAllocation(0);
+        hooks::test::failAllocation(0);
         ASSERT_EQ(get(server.url("/big")), bigBody()) << "after failing allocation " << n;
     }
     EXPECT_GT(failures, 5);
@@ -523,7 +524,7 @@ TEST_F(Fetch, OutOfMemoryReachesTheCallerAndTheHandleLives) {
 
 // openssl s_server with a self-signed certificate, answering with its status page.
 class TlsServer {
-  public:
+public:
     TlsServer() {
         char dir[] = "/tmp/qqlookup-tls-XXXXXX";
         if (::mkdtemp(dir) == nullptr) return;
@@ -566,7 +567,7 @@ class TlsServer {
     }
     int port() const { return port_; }
 
-  private:
+private:
     std::string dir_;
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;

@@ -14,29 +14,18 @@
 namespace qql {
 namespace {
 
-// Stands first on PATH in place of the desktop's opener. Each start leaves one file holding its
-// arguments, each ended by a NUL, so that the number of starts and of arguments, and every byte,
-// can be checked; a file appears whole (renamed into place) so that a reader never sees half.
-constexpr char kRecorder[] = R"(#!/bin/sh
-exec </dev/null >/dev/null 2>&1
-f=$(mktemp "$QQL_OPENED_DIR/open.XXXXXX") || exit 1
-printf '%s\0' "$@" >"$f" && mv "$f" "$f.rec"
-)";
-
+// The recording opener (tests/support/fake-bin/xdg-open) stands first on PATH. Each start leaves
+// one file holding its arguments, each ended by a NUL, so that the number of starts and of
+// arguments, and every byte, can be checked; a file appears whole, so a reader never sees half.
 class LinksTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         ASSERT_TRUE(dir_->isValid());
-        QDir(dir_->path()).mkdir(QStringLiteral("bin"));
         QDir(dir_->path()).mkdir(QStringLiteral("opened"));
-        QFile opener(dir_->filePath(QStringLiteral("bin/xdg-open")));
-        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write(kRecorder);
-        opener.close();
-        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The recording opener, whatever PATH the test was started with.
         qputenv("PATH",
-                QFile::encodeName(dir_->filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+                QByteArray(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") + qgetenv("PATH"));
         qputenv("QQL_OPENED_DIR", QFile::encodeName(dir_->filePath(QStringLiteral("opened"))));
         qputenv("QQLOOKUP_TEST_BOXES", QFile::encodeName(dir_->filePath(QStringLiteral("boxes"))));
         // Read once, by the first lookup: set before anything asks for a setting.
@@ -50,7 +39,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(shell_.load(ui::windowDef(WindowId::Main)), app::LoadResult::Shown);
-        main_ = shell_.window("main");
+        main_ = shell_.window(WindowId::Main);
         // The main window's created event opens the maker's page: out of the way first.
         ASSERT_EQ(waitForOpens(1).size(), 1);
     }

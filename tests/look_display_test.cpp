@@ -17,7 +17,9 @@ namespace {
 // The maker site, set through the test setting so that the notice and the opener visibly use it.
 constexpr char kSite[] = "maker.test:8080";
 
-QString noticeText() { return QStringLiteral("本软件由 青禾软件站 制作 网址：http://") + kSite; }
+QString noticeText() {
+    return QStringLiteral("本软件由 青禾软件站 制作 网址：http://") + kSite;
+}
 
 // The box report: caption, icon (none), modality (application), shown, one OK button, text.
 QString noticeReport() {
@@ -77,7 +79,7 @@ TEST(Notice, NothingIsSaidWhenNoHandlerOpensThePage) {
         r.options.env.insert(QStringLiteral("PATH"), path);
         const test::ToolRun run = test::runTool(r.options);
         ASSERT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, 0);  // the main window came up all the same
+        EXPECT_EQ(run.exitCode, 0);                         // the main window came up all the same
         EXPECT_EQ(run.boxes, QStringList{noticeReport()});  // and no box beside the notice
         EXPECT_FALSE(run.stderrText.contains(QStringLiteral("no method available")))
             << run.stderrText.toStdString();

@@ -1,10 +1,6 @@
 // The XP look in-process on the offscreen platform: every pixel of the push buttons in each state,
 // the caption, the edit box rings, repaints on every state change, controls created later; and
 // the start-up notice with the order of notice, opener and main window.
-#include <functional>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/shell.h"
 #include "lookup/settings.h"
@@ -84,7 +83,7 @@ private:
 };
 
 class Look : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         // Pixel rules are in device pixels: nothing may scale them.
         for (const char* v : {"QT_SCALE_FACTOR", "QT_FONT_DPI", "QT_SCREEN_SCALE_FACTORS"})
@@ -600,8 +599,8 @@ public:
     }
     ~ShowWatch() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->objectName() == QLatin1String("main") &&
-            qobject_cast<ui::ToolWindow*>(o) != nullptr)
+        const auto* w = qobject_cast<ui::ToolWindow*>(o);
+        if (e->type() == QEvent::Show && w != nullptr && w->def().id == WindowId::Main)
             log_.push_back("main shown");
         return false;
     }
@@ -669,7 +668,7 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
         whenNoticeIsUp(&context, [&](QMessageBox& box) {
             seen = true;
             shell.log.push_back("notice up");
-            ui::ToolWindow* main = shell.window("main");
+            ui::ToolWindow* main = shell.window(WindowId::Main);
             EXPECT_TRUE(main != nullptr && !main->isVisible());
             EXPECT_FALSE(QFile::exists(opened));
             EXPECT_EQ(box.windowTitle(), QStringLiteral("信息："));
@@ -703,7 +702,7 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
         const std::vector<std::string> order = {"look on",     "notice",       "notice up",
                                                 "notice gone", "open " + site, "main shown"};
         EXPECT_EQ(shell.log, order);
-        EXPECT_TRUE(shell.window("main")->isVisible());
+        EXPECT_TRUE(shell.window(WindowId::Main)->isVisible());
         // The recording opener was handed exactly the maker's address.
         const auto record = [&opened] {
             QFile f(opened);

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "ui/picture/clock.h"
+#include "picture/clock.h"
 
 namespace qql::test {
 

@@ -1,17 +1,18 @@
 // The picture box on the offscreen platform: what it paints, the initial picture, and the
 // animation's start, hand-over to the window thread and stop.
-#include <gtest/gtest.h>
+#include "ui/picbox.h"
 
-#include <chrono>
-#include <functional>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <chrono>
+#include <functional>
 
+#include "hooks/test_hooks.h"
 #include "tests/manual_clock.h"
 #include "tests/picture_fixtures.h"
-#include "ui/picbox.h"
 
 namespace qql::ui {
 namespace {
@@ -23,7 +24,9 @@ using test::ManualClock;
 using namespace test::colours;
 constexpr QSize kBoxSize(144, 234);
 
-Bytes toBytes(const Blob& b) { return Bytes(b.begin(), b.end()); }
+Bytes toBytes(const Blob& b) {
+    return Bytes(b.begin(), b.end());
+}
 
 // A 24-bpp BMP whose pixel colours come from `colour(x, y)`.
 Bytes bmp(int w, int h, const std::function<QRgb(int, int)>& colour) {
@@ -47,7 +50,9 @@ Bytes animatedGif(const std::vector<QRgb>& colours) {
     return toBytes(test::gifFile({20, 20}, colours, frames));
 }
 
-QImage grab(PicBox& box) { return box.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage grab(PicBox& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 // Every pixel of the box: inside `picture` (at the top left) its pixel, elsewhere white.
 ::testing::AssertionResult showsOnWhite(PicBox& box, const QImage& picture) {
@@ -86,6 +91,14 @@ protected:
     void SetUp() override {
         box_.resize(kBoxSize);
         ASSERT_EQ(box_.devicePixelRatio(), 1);
+    }
+    void TearDown() override { hooks::test::setAnimationClock(nullptr); }
+
+    // Animations started from now on play by a clock the test moves.
+    static std::shared_ptr<ManualClock> playOnManualClock() {
+        auto clock = std::make_shared<ManualClock>();
+        hooks::test::setAnimationClock(clock);
+        return clock;
     }
 
     // Shows the box and waits for its first repaint, which starts an animation.
@@ -171,15 +184,13 @@ TEST_F(PicBoxTest, ShowsTheInitialPictureUntilTheFirstPictureIsSet) {
 }
 
 TEST_F(PicBoxTest, AnimationStartsWithTheFirstRepaintAfterThePictureIsSet) {
-    auto clock = std::make_shared<ManualClock>();
-    box_.setClockForTest(clock);
+    const auto clock = playOnManualClock();
     box_.setBytes(animatedGif({kRed, kGreen}));
-    EXPECT_FALSE(box_.animating());  // not shown, not painted: not playing
+    // Not shown, not painted: not playing, so no worker sleeps on the clock.
     ASSERT_TRUE(clock->advance(500ms));
     EXPECT_EQ(clock->sleepers(), 0);
 
     showAndPaint(box_);
-    EXPECT_TRUE(box_.animating());
     ASSERT_TRUE(clock->waitUntilAsleep());
     EXPECT_TRUE(showsOnWhite(box_, solidImage(20, 20, kRed)));
     ASSERT_TRUE(clock->advance(50ms));
@@ -191,8 +202,7 @@ TEST_F(PicBoxTest, AnimationStartsWithTheFirstRepaintAfterThePictureIsSet) {
 }
 
 TEST_F(PicBoxTest, ANewPictureWhileAnimatingNeverShowsAFrameOfTheOldOne) {
-    auto clock = std::make_shared<ManualClock>();
-    box_.setClockForTest(clock);
+    const auto clock = playOnManualClock();
     box_.setBytes(animatedGif({kRed, kGreen}));
     showAndPaint(box_);
     ASSERT_TRUE(clock->waitUntilAsleep());
@@ -200,8 +210,7 @@ TEST_F(PicBoxTest, ANewPictureWhileAnimatingNeverShowsAFrameOfTheOldOne) {
     // next picture is set.
     ASSERT_TRUE(clock->advance(50ms));
     box_.setBytes(solidBmp(30, 30, kBlue));
-    EXPECT_FALSE(box_.animating());
-    EXPECT_EQ(clock->sleepers(), 0);
+    EXPECT_EQ(clock->sleepers(), 0);  // the worker has stopped
     QApplication::processEvents();
     EXPECT_TRUE(showsOnWhite(box_, solidImage(30, 30, kBlue)));
 
@@ -220,10 +229,9 @@ TEST_F(PicBoxTest, ANewPictureWhileAnimatingNeverShowsAFrameOfTheOldOne) {
 }
 
 TEST_F(PicBoxTest, DestroyingTheBoxWhileAnimatingStopsTheWorkerFirst) {
-    auto clock = std::make_shared<ManualClock>();
+    const auto clock = playOnManualClock();
     auto box = std::make_unique<PicBox>(nullptr);
     box->resize(kBoxSize);
-    box->setClockForTest(clock);
     box->setBytes(animatedGif({kRed, kGreen}));
     showAndPaint(*box);
     ASSERT_TRUE(clock->waitUntilAsleep());

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <mutex>
 
+#include "picture/animator.h"
 #include "tests/manual_clock.h"
 #include "tests/picture_fixtures.h"
-#include "ui/picture/animator.h"
 
 namespace qql::picture {
 namespace {
@@ -79,10 +79,17 @@ TEST(Animator, ShowsEachFrameForItsDelayAndLoopsForeverWhateverTheLoopCount) {
     // Delays 0 (50 ms), 20 ms and 100 ms; the file asks for one loop only.
     Player player(animation({0, 2, 10}, 1));
     player.runUntil(600ms);
-    EXPECT_EQ(player.shown(), (std::vector<Shown>{{50ms, kGreen}, {70ms, kBlue}, {170ms, kRed},
-                                                  {220ms, kGreen}, {240ms, kBlue}, {340ms, kRed},
-                                                  {390ms, kGreen}, {410ms, kBlue}, {510ms, kRed},
-                                                  {560ms, kGreen}, {580ms, kBlue}}));
+    EXPECT_EQ(player.shown(), (std::vector<Shown>{{50ms, kGreen},
+                                                  {70ms, kBlue},
+                                                  {170ms, kRed},
+                                                  {220ms, kGreen},
+                                                  {240ms, kBlue},
+                                                  {340ms, kRed},
+                                                  {390ms, kGreen},
+                                                  {410ms, kBlue},
+                                                  {510ms, kRed},
+                                                  {560ms, kGreen},
+                                                  {580ms, kBlue}}));
 }
 
 TEST(Animator, FiveFramesWithoutDelayShowFiftyMillisecondsEach) {

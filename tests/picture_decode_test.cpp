@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "picture/icon.h"
+#include "picture/picture.h"
 #include "tests/picture_fixtures.h"
-#include "ui/picture/icon.h"
-#include "ui/picture/picture.h"
 
 namespace qql::picture {
 namespace {
@@ -144,8 +144,8 @@ std::vector<BmpCase> bmpCases() {
     cases.push_back(paletteCase(8, 3, 12));  // core header, three-byte palette entries
     cases.push_back(paletteCase(8, 3, 124));
 
-    const std::vector<QRgb> six = {qRgb(250, 10, 20), qRgb(30, 240, 40), qRgb(50, 60, 230),
-                                   qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(120, 130, 140)};
+    const std::vector<QRgb> six = {qRgb(250, 10, 20),   qRgb(30, 240, 40), qRgb(50, 60, 230),
+                                   qRgb(255, 255, 255), qRgb(0, 0, 0),     qRgb(120, 130, 140)};
     std::vector<std::uint32_t> rgb24, xrgb32, rgbx32;
     for (QRgb c : six) {
         rgb24.push_back(c & 0xFFFFFF);
@@ -169,16 +169,16 @@ std::vector<BmpCase> bmpCases() {
 
     // 16 bpp: 5-bit 16 is 132 and 6-bit 32 is 130 on the 0..255 scale.
     const std::vector<QRgb> six16 = {kRed, kGreen, kBlue, kWhite, kBlack, qRgb(132, 132, 132)};
-    const std::vector<std::uint32_t> v555 = {31 << 10, 31 << 5, 31, 0x7FFF, 0,
-                                             16 << 10 | 16 << 5 | 16};
+    const std::vector<std::uint32_t> v555 = {31 << 10, 31 << 5, 31,
+                                             0x7FFF,   0,       16 << 10 | 16 << 5 | 16};
     cases.push_back(rawCase("16 bpp default 5-5-5", 16, v555, six16));
     {
         std::vector<std::uint32_t> v555x = v555;
         for (auto& v : v555x) v |= 0x8000;  // the unused top bit is ignored
         cases.push_back(rawCase("16 bpp 5-5-5, top bit set", 16, v555x, six16));
     }
-    const std::vector<std::uint32_t> v565 = {31 << 11, 63 << 5, 31, 0xFFFF, 0,
-                                             16 << 11 | 32 << 5 | 16};
+    const std::vector<std::uint32_t> v565 = {31 << 11, 63 << 5, 31,
+                                             0xFFFF,   0,       16 << 11 | 32 << 5 | 16};
     std::vector<QRgb> six565 = six16;
     six565[5] = qRgb(132, 130, 132);
     {
@@ -188,8 +188,8 @@ std::vector<BmpCase> bmpCases() {
         cases.push_back(c);
     }
     {
-        BmpCase c = rawCase("16 bpp bit fields 5-6-5 in a V5 header, top-down", 16, v565, six565,
-                            true);
+        BmpCase c =
+            rawCase("16 bpp bit fields 5-6-5 in a V5 header, top-down", 16, v565, six565, true);
         c.spec.headerSize = 124;
         c.spec.compression = 3;
         c.spec.masks = {0xF800, 0x07E0, 0x001F};
@@ -214,27 +214,31 @@ std::vector<BmpCase> bmpCases() {
     {
         DibSpec s{.width = 4, .height = 3, .bpp = 8, .compression = 1};
         s.palette = {kBlack, kRed, kGreen, kBlue};
-        s.pixels = bytesOf({3, 1,                // three times red
-                            0, 3, 2, 3, 1, 0,    // absolute: green, blue (cut), red (cut), pad
-                            0, 0,                // end of line
-                            0, 2, 1, 1,          // one right and one up: into the top row
-                            2, 3,                // two times blue
-                            0, 1});              // end of bitmap
-        cases.push_back({"RLE8 with runs, absolute mode, delta and clipping", s,
-                         {4, 3, {kClear, kBlue, kBlue, kClear,  //
-                                 kClear, kClear, kClear, kClear,  //
-                                 kRed, kRed, kRed, kGreen}}});
+        s.pixels = bytesOf({3, 1,              // three times red
+                            0, 3, 2, 3, 1, 0,  // absolute: green, blue (cut), red (cut), pad
+                            0, 0,              // end of line
+                            0, 2, 1, 1,        // one right and one up: into the top row
+                            2, 3,              // two times blue
+                            0, 1});            // end of bitmap
+        cases.push_back({"RLE8 with runs, absolute mode, delta and clipping",
+                         s,
+                         {4,
+                          3,
+                          {kClear, kBlue, kBlue, kClear,    //
+                           kClear, kClear, kClear, kClear,  //
+                           kRed, kRed, kRed, kGreen}}});
     }
     {
         DibSpec s{.width = 5, .height = 2, .bpp = 4, .compression = 2};
         for (int i = 0; i < 16; ++i) s.palette.push_back(qRgb(i * 16, 0, 255 - i * 16));
-        s.pixels = bytesOf({5, 0x12,              // 1, 2, 1, 2, 1
-                            0, 0,                 // end of line
-                            0, 3, 0x34, 0x50,     // absolute: 3, 4, 5
-                            2, 0x66,              // 6, 6
+        s.pixels = bytesOf({5, 0x12,           // 1, 2, 1, 2, 1
+                            0, 0,              // end of line
+                            0, 3, 0x34, 0x50,  // absolute: 3, 4, 5
+                            2, 0x66,           // 6, 6
                             0, 1});
         const auto p = [&](int i) { return s.palette[i]; };
-        cases.push_back({"RLE4 with runs and absolute mode", s,
+        cases.push_back({"RLE4 with runs and absolute mode",
+                         s,
                          {5, 2, {p(3), p(4), p(5), p(6), p(6), p(1), p(2), p(1), p(2), p(1)}}});
     }
     {
@@ -374,9 +378,9 @@ Quadrants inverted(Quadrants q) {
 }
 
 TEST(Jpeg, DecodesEveryKindToRgb) {
-    const Quadrants grey = {{{40}, {90}, {160}, {230}},
-                            {qRgb(40, 40, 40), qRgb(90, 90, 90), qRgb(160, 160, 160),
-                             qRgb(230, 230, 230)}};
+    const Quadrants grey = {
+        {{40}, {90}, {160}, {230}},
+        {qRgb(40, 40, 40), qRgb(90, 90, 90), qRgb(160, 160, 160), qRgb(230, 230, 230)}};
     const struct {
         const char* name;
         test::JpegSpec spec;
@@ -522,9 +526,9 @@ TEST(Icon, DecodesTheChosenEntry) {
     EXPECT_EQ(p.first.size(), QSize(32, 32));
     EXPECT_EQ(p.first.pixel(5, 5), kBlue);
 
-    const Picture last = decode(test::iconFile(
-        2, {{16, 16, 16, test::iconDib(solid(16, 16, kRed), 24)},
-            {48, 48, 0, test::pngBytes(solid(48, 48, kGreen))}}));
+    const Picture last =
+        decode(test::iconFile(2, {{16, 16, 16, test::iconDib(solid(16, 16, kRed), 24)},
+                                  {48, 48, 0, test::pngBytes(solid(48, 48, kGreen))}}));
     ASSERT_FALSE(last.isNull());
     EXPECT_EQ(last.first.size(), QSize(48, 48));
     EXPECT_EQ(last.first.pixel(5, 5), kGreen);
@@ -538,8 +542,8 @@ TEST(Icon, EntryBitmapsKeepTheirTransparency) {
 
     DibSpec indexed{.width = 3, .height = 4, .bpp = 4, .colorsUsed = 5};
     indexed.palette = {kRed, kGreen, kBlue, kWhite, kBlack};
-    indexed.pixels = test::packRows({3, 0, 4, 0, 1, 2}, 3, 4);          // colour rows, bottom up
-    const Blob mask = test::packRows({0, 1, 0, 0, 0, 0}, 3, 1);        // the middle bottom pixel
+    indexed.pixels = test::packRows({3, 0, 4, 0, 1, 2}, 3, 4);   // colour rows, bottom up
+    const Blob mask = test::packRows({0, 1, 0, 0, 0, 0}, 3, 1);  // the middle bottom pixel
     indexed.pixels.insert(indexed.pixels.end(), mask.begin(), mask.end());
 
     QImage noAlpha = iconImage();  // 32 bpp whose alpha bytes are all zero: the mask decides

@@ -1,14 +1,13 @@
 #include "tests/picture_fixtures.h"
 
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include <QBuffer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-
-#include <QBuffer>
-
-#include <gif_lib.h>
-#include <jpeglib.h>
 
 namespace qql::test {
 
@@ -16,8 +15,12 @@ Writer& Writer::u8(std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     return *this;
 }
-Writer& Writer::le16(std::uint32_t v) { return u8(v).u8(v >> 8); }
-Writer& Writer::le32(std::uint32_t v) { return le16(v).le16(v >> 16); }
+Writer& Writer::le16(std::uint32_t v) {
+    return u8(v).u8(v >> 8);
+}
+Writer& Writer::le32(std::uint32_t v) {
+    return le16(v).le16(v >> 16);
+}
 Writer& Writer::bytes(const Blob& b) {
     out.insert(out.end(), b.begin(), b.end());
     return *this;
@@ -141,8 +144,9 @@ Blob jpegFile(const JpegSpec& s) {
     info.image_width = s.width;
     info.image_height = s.height;
     info.input_components = s.components;
-    info.in_color_space =
-        s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
+    info.in_color_space = s.components == 1   ? JCS_GRAYSCALE
+                          : s.components == 3 ? JCS_RGB
+                                              : JCS_CMYK;
     jpeg_set_defaults(&info);
     if (s.components == 4) {
         jpeg_set_colorspace(&info, s.ycck ? JCS_YCCK : JCS_CMYK);

@@ -2,12 +2,11 @@
 // icon/cursor directories, JPEG (through libjpeg), GIF (through giflib) and PCX.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
+#include <vector>
 
 namespace qql::test {
 
@@ -39,7 +38,7 @@ struct DibSpec {
     std::vector<std::uint32_t> masks{};  // after a 40-byte header, or inside a larger one
     std::vector<QRgb> palette{};
     std::uint32_t colorsUsed = 0;  // 0: the palette's length when shorter than the depth allows
-    Blob pixels{};  // as stored
+    Blob pixels{};                 // as stored
 };
 Blob dibBytes(const DibSpec& spec);
 Blob bmpFile(const DibSpec& spec);
@@ -49,10 +48,10 @@ Blob packRows(const std::vector<std::uint32_t>& values, int width, int bpp);
 
 // ---- ICO and CUR
 struct IconEntry {
-    int width = 32;    // the directory's bytes: 0 means 256
+    int width = 32;  // the directory's bytes: 0 means 256
     int height = 32;
-    int colours = 0;   // 0 means 256 or more
-    Blob data{};       // a DIB (header height doubled, AND mask after) or a PNG
+    int colours = 0;  // 0 means 256 or more
+    Blob data{};      // a DIB (header height doubled, AND mask after) or a PNG
 };
 Blob iconFile(int type, const std::vector<IconEntry>& entries);  // type 1 icon, 2 cursor
 // An icon bitmap of `image`: 24 bpp (or 32 bpp with alpha) colour rows plus the AND mask, where
@@ -64,10 +63,10 @@ Blob pngBytes(const QImage& image);
 struct JpegSpec {
     int width = 0;
     int height = 0;
-    int components = 3;      // of `samples`: 1 grey, 3 RGB, 4 CMYK
-    Blob samples{};          // width * height * components
-    bool ycck = false;       // store 4-component input as YCCK
-    bool adobeMarker = true; // for 4-component files
+    int components = 3;       // of `samples`: 1 grey, 3 RGB, 4 CMYK
+    Blob samples{};           // width * height * components
+    bool ycck = false;        // store 4-component input as YCCK
+    bool adobeMarker = true;  // for 4-component files
     bool progressive = false;
     int quality = 100;
     bool fullChroma = true;  // 4:4:4 rather than 4:2:0
@@ -77,13 +76,13 @@ JpegSpec jpegOf(const QImage& image);  // RGB samples of an image
 
 // ---- GIF
 struct GifFrameSpec {
-    QRect rect{};                // may reach past the screen
+    QRect rect{};  // may reach past the screen
     std::vector<std::uint8_t> indices{};
     std::vector<QRgb> palette{};  // local colour table; empty: none
     int transparent = -1;
     int disposal = 0;
-    int delay = 0;               // hundredths of a second
-    bool control = true;         // write a graphics control extension
+    int delay = 0;        // hundredths of a second
+    bool control = true;  // write a graphics control extension
     bool interlaced = false;
 };
 // The screen size is patched in after giflib has written the file, so frames may lie outside it.

@@ -4,10 +4,10 @@
 
 #include <chrono>
 
+#include "picture/animator.h"
+#include "picture/gif.h"
+#include "picture/picture.h"
 #include "tests/picture_fixtures.h"
-#include "ui/picture/animator.h"
-#include "ui/picture/gif.h"
-#include "ui/picture/picture.h"
 
 namespace qql::picture {
 namespace {
@@ -88,10 +88,10 @@ TEST(Gif, OneFrameIsAStillPictureAndSeveralAnAnimation) {
 TEST(Gif, DelaysAreHundredthsOfASecondAndZeroMeansFiftyMilliseconds) {
     GifFrameSpec silent = solidFrame({0, 0, 1, 1}, R);
     silent.control = false;
-    auto a = frames(gifFile({1, 1}, kPalette,
-                            {solidFrame({0, 0, 1, 1}, R, 0), solidFrame({0, 0, 1, 1}, G, 1),
-                             solidFrame({0, 0, 1, 1}, B, 7), solidFrame({0, 0, 1, 1}, W, 250),
-                             silent}));
+    auto a =
+        frames(gifFile({1, 1}, kPalette,
+                       {solidFrame({0, 0, 1, 1}, R, 0), solidFrame({0, 0, 1, 1}, G, 1),
+                        solidFrame({0, 0, 1, 1}, B, 7), solidFrame({0, 0, 1, 1}, W, 250), silent}));
     ASSERT_TRUE(a);
     std::vector<std::chrono::milliseconds> delays;
     for (const auto& f : a->frames) delays.push_back(f.delay);
@@ -100,21 +100,26 @@ TEST(Gif, DelaysAreHundredthsOfASecondAndZeroMeansFiftyMilliseconds) {
 
 TEST(Gif, ComposesFramesWithDisposalTransparencyAndClipping) {
     const auto two = [](GifFrameSpec second) {
-        return gifFile({3, 1}, kPalette, {frame({0, 0, 3, 1}, {R, R, R}), std::move(second),
-                                          frame({2, 0, 1, 1}, {B})});
+        return gifFile(
+            {3, 1}, kPalette,
+            {frame({0, 0, 3, 1}, {R, R, R}), std::move(second), frame({2, 0, 1, 1}, {B})});
     };
     const struct {
         const char* name;
         Blob file;
         std::vector<std::vector<QRgb>> screens;
     } cases[] = {
-        {"disposal 1 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 1)),
+        {"disposal 1 keeps the frame",
+         two(frame({1, 0, 1, 1}, {G}, 1)),
          {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}}},
-        {"disposal 0 keeps the frame", two(frame({1, 0, 1, 1}, {G}, 0)),
+        {"disposal 0 keeps the frame",
+         two(frame({1, 0, 1, 1}, {G}, 0)),
          {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kGreen, kBlue}}},
-        {"disposal 2 restores what was under it", two(frame({1, 0, 1, 1}, {G}, 2)),
+        {"disposal 2 restores what was under it",
+         two(frame({1, 0, 1, 1}, {G}, 2)),
          {{kRed, kRed, kRed}, {kRed, kGreen, kRed}, {kRed, kRed, kBlue}}},
-        {"disposal 3 restores what was under it", two(frame({1, 0, 2, 1}, {G, W}, 3)),
+        {"disposal 3 restores what was under it",
+         two(frame({1, 0, 2, 1}, {G, W}, 3)),
          {{kRed, kRed, kRed}, {kRed, kGreen, kWhite}, {kRed, kRed, kBlue}}},
         {"transparent pixels leave what is under them",
          two(frame({0, 0, 3, 1}, {G, W, G}, 1, W)),
@@ -122,7 +127,8 @@ TEST(Gif, ComposesFramesWithDisposalTransparencyAndClipping) {
         {"a frame reaching past the screen is cut at its edge",
          two(frame({2, 0, 3, 1}, {G, W, W})),
          {{kRed, kRed, kRed}, {kRed, kRed, kGreen}, {kRed, kRed, kBlue}}},
-        {"a frame outside the screen draws nothing", two(frame({5, 3, 2, 1}, {G, G})),
+        {"a frame outside the screen draws nothing",
+         two(frame({5, 3, 2, 1}, {G, G})),
          {{kRed, kRed, kRed}, {kRed, kRed, kRed}, {kRed, kRed, kBlue}}},
         {"each round starts from a clear screen",
          gifFile({3, 1}, kPalette,
@@ -208,10 +214,10 @@ TEST(Gif, FrameDataBeyondTheBudgetGivesNoPicture) {
     // Eight frames of 100 pixels. Frames outside the screen count with their declared size, as
     // their pixels are decoded all the same.
     const std::int64_t enough = 8 * (100 + kGifFrameOverhead);
-    const Blob inside = gifFile({10, 10}, kPalette,
-                                std::vector<GifFrameSpec>(8, solidFrame({0, 0, 10, 10}, R)));
-    const Blob outside = gifFile({10, 10}, kPalette,
-                                 std::vector<GifFrameSpec>(8, solidFrame({50, 50, 10, 10}, R)));
+    const Blob inside =
+        gifFile({10, 10}, kPalette, std::vector<GifFrameSpec>(8, solidFrame({0, 0, 10, 10}, R)));
+    const Blob outside =
+        gifFile({10, 10}, kPalette, std::vector<GifFrameSpec>(8, solidFrame({50, 50, 10, 10}, R)));
     for (const Blob* file : {&inside, &outside}) {
         EXPECT_TRUE(decodeGif(*file, enough).has_value());
         EXPECT_FALSE(decodeGif(*file, enough - 1).has_value());
@@ -219,12 +225,11 @@ TEST(Gif, FrameDataBeyondTheBudgetGivesNoPicture) {
 }
 
 TEST(FrameSequence, KeepsComposedFramesOnlyWhenAllFitTheBudget) {
-    auto a = frames(gifFile({2, 1}, kPalette,
-                            {frame({0, 0, 2, 1}, {R, R}), frame({1, 0, 1, 1}, {G}, 2),
-                             frame({0, 0, 1, 1}, {B})}));
+    auto a = frames(gifFile(
+        {2, 1}, kPalette,
+        {frame({0, 0, 2, 1}, {R, R}), frame({1, 0, 1, 1}, {G}, 2), frame({0, 0, 1, 1}, {B})}));
     ASSERT_TRUE(a);
-    const std::vector<std::vector<QRgb>> round = {
-        {kRed, kRed}, {kRed, kGreen}, {kBlue, kRed}};
+    const std::vector<std::vector<QRgb>> round = {{kRed, kRed}, {kRed, kGreen}, {kBlue, kRed}};
     const struct {
         const char* name;
         std::int64_t budget;

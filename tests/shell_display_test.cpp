@@ -1,7 +1,5 @@
 // Under a real window manager (openbox on Xvfb): the main window's frame, place and pixels, and
 // the real executable's exit codes and fatal path.
-#include <map>
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -11,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <map>
 
 #include "app/shell.h"
 #include "tests/support/run_tool.h"
@@ -22,7 +21,8 @@ namespace {
 using app::LoadResult;
 using app::Shell;
 
-constexpr ui::Binding kNoActions[] = {{"main", "", ui::Event::Created, &actions::nothing}};
+// The windows as defined, without the start-up notice and without lookups.
+constexpr std::span<const ui::Binding> kNoActions;
 
 QColor dominantColour(const QImage& img, const QRect& r) {
     std::map<QRgb, int> counts;
@@ -37,7 +37,7 @@ QColor dominantColour(const QImage& img, const QRect& r) {
 TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     Shell shell{kNoActions};
     ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
-    ui::ToolWindow* w = shell.window("main");
+    ui::ToolWindow* w = shell.window(WindowId::Main);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->devicePixelRatio(), 1.0);
     // The frame as the window manager reports it, once it is known.
@@ -59,8 +59,10 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
         const char* name;
         QColor colour;
     } labels[] = {
-        {"标签5", QColor(255, 255, 0)}, {"标签4", QColor(0, 128, 0)},
-        {"标签3", QColor(128, 128, 128)}, {"标签2", QColor(216, 216, 0)},
+        {"标签5", QColor(255, 255, 0)},
+        {"标签4", QColor(0, 128, 0)},
+        {"标签3", QColor(128, 128, 128)},
+        {"标签2", QColor(216, 216, 0)},
         {"标签1", w->palette().color(QPalette::Button)},
     };
     for (const Sample& s : labels) {
@@ -69,24 +71,27 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     }
     // The picture box's strips right of and below the initial picture are white.
     const QRect box = w->control("图片框1")->geometry().translated(client);
-    for (const QRect& strip : {QRect(box.x() + 138, box.y(), 6, 234), QRect(box.x(), box.y() + 225, 144, 9)})
+    for (const QRect& strip :
+         {QRect(box.x() + 138, box.y(), 6, 234), QRect(box.x(), box.y() + 225, 144, 9)})
         for (int y = strip.top(); y <= strip.bottom(); ++y)
             for (int x = strip.left(); x <= strip.right(); ++x)
                 ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
 }
 
 QStringList onMainWindow(const QStringList& then) {
-    return QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+    return QStringList{QStringLiteral("search"),        QStringLiteral("--sync"),
                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("号码百宝箱"), QStringLiteral("windowactivate"),
+                       QStringLiteral("号码百宝箱"),    QStringLiteral("windowactivate"),
                        QStringLiteral("--sync")} +
            then;
 }
 
 QString xprop(WId id, const char* property) {
     QProcess p;
-    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QString::fromLatin1(property)});
-    return p.waitForFinished(10000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+    p.start(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(id), QString::fromLatin1(property)});
+    return p.waitForFinished(10000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
+                                    : QString();
 }
 
 // A window defined without a title has none on the display either: the toolkit's fallback to the
@@ -95,12 +100,17 @@ TEST(MainWindowOnScreen, AnUntitledWindowHasNoTitle) {
     static constexpr ui::ControlDef controls[] = {
         {.name = "按钮1", .kind = ui::Kind::Button, .rect = {10, 10, 80, 18}, .text = "x"}};
     static constexpr std::string_view tab[] = {"按钮1"};
-    constexpr ui::WindowDef untitled{.id = "untitled", .title = "", .outerWidth = 200,
-                                     .outerHeight = 100, .minimizeButton = false,
-                                     .maximizeButton = false, .controls = controls, .tabOrder = tab};
+    constexpr ui::WindowDef untitled{.id = WindowId::Pet,
+                                     .title = "",
+                                     .outerWidth = 200,
+                                     .outerHeight = 100,
+                                     .minimizeButton = false,
+                                     .maximizeButton = false,
+                                     .controls = controls,
+                                     .tabOrder = tab};
     Shell shell{kNoActions};
     ASSERT_EQ(shell.load(untitled), LoadResult::Shown);
-    ui::ToolWindow* w = shell.window("untitled");
+    ui::ToolWindow* w = shell.window(WindowId::Pet);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(xprop(w->winId(), "_NET_WM_NAME"), QStringLiteral("_NET_WM_NAME(UTF8_STRING) ="));
     EXPECT_EQ(xprop(w->winId(), "WM_NAME"), QStringLiteral("WM_NAME(STRING) ="));
@@ -116,10 +126,10 @@ TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
         {"Esc", onMainWindow({QStringLiteral("key"), QStringLiteral("Escape")})},
         {"Alt+F4", onMainWindow({QStringLiteral("key"), QStringLiteral("alt+F4")})},
         // The exit button 按钮5 at (184, 128), 80 x 18 in the client area.
-        {"exit button", onMainWindow({QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                      QStringLiteral("%1"), QStringLiteral("224"),
-                                      QStringLiteral("137"), QStringLiteral("click"),
-                                      QStringLiteral("1")})},
+        {"exit button",
+         onMainWindow({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                       QStringLiteral("%1"), QStringLiteral("224"), QStringLiteral("137"),
+                       QStringLiteral("click"), QStringLiteral("1")})},
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.how);
@@ -135,7 +145,6 @@ TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
     }
 }
 
-#ifdef QQLOOKUP_TEST_HOOKS
 // The error box: caption 错误, the error icon, the OK button, and the two lines of text.
 void expectErrorBox(const test::ToolRun& run, const QString& message) {
     EXPECT_FALSE(run.crashed);
@@ -163,12 +172,11 @@ TEST(ToolProcess, OutOfMemoryInAnActionShowsTheErrorBoxAndExitsWithMinusOne) {
 
 TEST(ToolProcess, AMainWindowThatCannotBeLoadedShowsTheErrorBox) {
     test::ToolOptions options;
-    options.env.insert(QStringLiteral("QQLOOKUP_FAIL_CONTROL"), QStringLiteral("main/按钮1"));
+    options.env.insert(QStringLiteral("QQLOOKUP_FAIL_CONTROL"), QStringLiteral("按钮1"));
     const test::ToolRun run = test::runTool(options);
     expectErrorBox(run, QStringLiteral("载入启动窗口失败"));
     EXPECT_EQ(run.boxes.size(), 1);  // the notice never came: the window was never created
 }
-#endif
 
 }  // namespace
 }  // namespace qql

@@ -1,4 +1,6 @@
 // The lifecycle rules and the main window, driven in-process on the offscreen platform.
+#include "app/shell.h"
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -9,7 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/shell.h"
 #include "lookup/text.h"
 #include "ui/picbox.h"
 
@@ -25,37 +26,49 @@ using ui::ToolWindow;
 // Actions that only count, so the lifecycle can be watched without the real lookups.
 int createdRuns = 0;
 int clickRuns = 0;
-void countCreated(Port&) { ++createdRuns; }
-void countClick(Port&) { ++clickRuns; }
+void countCreated(Port&) {
+    ++createdRuns;
+}
+void countClick(Port&) {
+    ++clickRuns;
+}
 void exitSecond(Port&);
 
 constexpr ui::ControlDef kSecondControls[] = {
     {.name = "按钮1", .kind = ui::Kind::Button, .rect = {10, 10, 80, 18}, .text = "关"},
 };
 constexpr std::string_view kSecondTab[] = {"按钮1"};
-constexpr ui::WindowDef kSecondWindow{.id = "second", .title = "second", .outerWidth = 200,
-                                      .outerHeight = 100, .minimizeButton = true,
-                                      .maximizeButton = true, .controls = kSecondControls,
+constexpr ui::WindowDef kSecondWindow{.id = WindowId::Fortune,
+                                      .title = "second",
+                                      .outerWidth = 200,
+                                      .outerHeight = 100,
+                                      .minimizeButton = true,
+                                      .maximizeButton = true,
+                                      .controls = kSecondControls,
                                       .tabOrder = kSecondTab};
 
 // The real main window, but with counting actions in place of the lookups.
 constexpr Binding kCountingBindings[] = {
-    {"main", "", Event::Created, &countCreated},
-    {"main", "按钮1", Event::Clicked, &countClick},
-    {"main", "按钮2", Event::Clicked, &countClick},
-    {"main", "按钮3", Event::Clicked, &countClick},
-    {"main", "按钮4", Event::Clicked, &countClick},
-    {"main", "按钮5", Event::Clicked, &actions::exitMain},
-    {"main", "按钮6", Event::Clicked, &countClick},
-    {"main", "按钮7", Event::Clicked, &countClick},
-    {"second", "", Event::Created, &countCreated},
-    {"second", "按钮1", Event::Clicked, &exitSecond},
+    {WindowId::Main, "", Event::Created, &countCreated},
+    {WindowId::Main, "按钮1", Event::Clicked, &countClick},
+    {WindowId::Main, "按钮2", Event::Clicked, &countClick},
+    {WindowId::Main, "按钮3", Event::Clicked, &countClick},
+    {WindowId::Main, "按钮4", Event::Clicked, &countClick},
+    {WindowId::Main, "按钮5", Event::Clicked, &actions::closeMainWindow},
+    {WindowId::Main, "按钮6", Event::Clicked, &countClick},
+    {WindowId::Main, "按钮7", Event::Clicked, &countClick},
+    {WindowId::Fortune, "", Event::Created, &countCreated},
+    {WindowId::Fortune, "按钮1", Event::Clicked, &exitSecond},
 };
 
 Shell* currentShell = nullptr;
-void exitSecond(Port&) { currentShell->destroy(kSecondWindow); }
+void exitSecond(Port&) {
+    currentShell->destroy(WindowId::Fortune);
+}
 
-const ui::WindowDef& mainDef() { return ui::windowDef(WindowId::Main); }
+const ui::WindowDef& mainDef() {
+    return ui::windowDef(WindowId::Main);
+}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -67,7 +80,7 @@ protected:
 
     ToolWindow* loadMain() {
         EXPECT_EQ(shell.load(mainDef()), LoadResult::Shown);
-        ToolWindow* w = shell.window("main");
+        ToolWindow* w = shell.window(WindowId::Main);
         if (w != nullptr) {
             w->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(w));
@@ -100,7 +113,11 @@ const Expected kMain[] = {
     {"按钮5", "QPushButton", {184, 128, 80, 18}, "退  出", {}, {}},
     {"标签5", "QLabel", {176, 224, 88, 16}, "QQ:10000", QColor(255, 0, 0), QColor(255, 255, 0)},
     {"标签4", "QLabel", {176, 200, 96, 24}, "作者：RX-B", QColor(0, 0, 0), QColor(0, 128, 0)},
-    {"标签3", "QLabel", {176, 176, 104, 24}, "www.qinghe.example", QColor(0, 0, 0),
+    {"标签3",
+     "QLabel",
+     {176, 176, 104, 24},
+     "www.qinghe.example",
+     QColor(0, 0, 0),
      QColor(128, 128, 128)},
     {"标签2", "QLabel", {176, 152, 88, 24}, "青禾软件站 ", QColor(255, 0, 0), QColor(216, 216, 0)},
     {"标签1", "QLabel", {8, 248, 56, 16}, "请输入QQ:", QColor(0, 0, 0), kFace},
@@ -129,9 +146,9 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_EQ(w->palette().color(QPalette::Window), w->palette().color(QPalette::Button));
     const Qt::WindowFlags f = w->windowFlags();
-    for (Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint,
-                                Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
-                                Qt::WindowCloseButtonHint})
+    for (Qt::WindowType hint :
+         {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
         EXPECT_TRUE(f.testFlag(hint)) << hint;
     EXPECT_FALSE(w->windowIcon().isNull());
 
@@ -178,8 +195,13 @@ TEST_F(ShellTest, EveryControlHasAnAccessibleName) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
     const std::pair<const char*, const char*> names[] = {
-        {"按钮1", "刷新"}, {"按钮5", "退出"}, {"按钮7", "查询"}, {"按钮6", "吉凶测试"},
-        {"标签3", "www.qinghe.example"}, {"编辑框1", "请输入QQ:"}, {"图片框1", "QQ秀"},
+        {"按钮1", "刷新"},
+        {"按钮5", "退出"},
+        {"按钮7", "查询"},
+        {"按钮6", "吉凶测试"},
+        {"标签3", "www.qinghe.example"},
+        {"编辑框1", "请输入QQ:"},
+        {"图片框1", "QQ秀"},
     };
     for (const auto& [control, name] : names) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->control(control));
@@ -220,7 +242,7 @@ TEST_F(ShellTest, EnterDoesNothingAnywhere) {
     }
     settle();
     EXPECT_EQ(clickRuns, 0);
-    EXPECT_EQ(shell.window("main"), w);
+    EXPECT_EQ(shell.window(WindowId::Main), w);
     EXPECT_EQ(finished.count(), 0);
 }
 
@@ -233,7 +255,7 @@ TEST_F(ShellTest, EscClosesFromEveryControlAndTheToolEnds) {
         c->setFocus();
         QTest::keyClick(c, Qt::Key_Escape);
         // Closed at once: the registry no longer has it.
-        EXPECT_EQ(shell.window("main"), nullptr);
+        EXPECT_EQ(shell.window(WindowId::Main), nullptr);
         settle();
         ASSERT_EQ(finished.count(), 1);
         EXPECT_EQ(finished.takeFirst().at(0).toInt(), 0);
@@ -245,10 +267,10 @@ TEST_F(ShellTest, ExitButtonDestroysAfterTheActionReturns) {
     ASSERT_NE(w, nullptr);
     w->control<QPushButton>("按钮5")->click();
     // The request is queued: still there while the click is being handled.
-    EXPECT_EQ(shell.window("main"), w);
+    EXPECT_EQ(shell.window(WindowId::Main), w);
     EXPECT_EQ(finished.count(), 0);
     settle();
-    EXPECT_EQ(shell.window("main"), nullptr);
+    EXPECT_EQ(shell.window(WindowId::Main), nullptr);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
 }
@@ -257,19 +279,19 @@ TEST_F(ShellTest, DestroyRequestThatFindsItsMarkClearedDoesNothing) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
     // Two requests, and a user close before either is taken: one destruction, one end.
-    shell.destroy(mainDef());
-    shell.destroy(mainDef());
+    shell.destroy(WindowId::Main);
+    shell.destroy(WindowId::Main);
     w->close();
     settle();
     EXPECT_EQ(finished.count(), 1);
     // A new instance is not hit by the stale requests of the old one.
     ToolWindow* again = loadMain();
     ASSERT_NE(again, nullptr);
-    shell.destroy(mainDef());
-    ToolWindow* same = shell.window("main");
+    shell.destroy(WindowId::Main);
+    ToolWindow* same = shell.window(WindowId::Main);
     EXPECT_EQ(same, again);
     settle();
-    EXPECT_EQ(shell.window("main"), nullptr);
+    EXPECT_EQ(shell.window(WindowId::Main), nullptr);
     EXPECT_EQ(finished.count(), 2);
 }
 
@@ -277,7 +299,7 @@ TEST_F(ShellTest, SecondLoadOnlyBringsTheWindowForward) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(shell.load(mainDef()), LoadResult::Raised);
-    EXPECT_EQ(shell.window("main"), w);
+    EXPECT_EQ(shell.window(WindowId::Main), w);
     EXPECT_EQ(createdRuns, 1);
     w->showMinimized();
     EXPECT_EQ(shell.load(mainDef()), LoadResult::Raised);
@@ -306,29 +328,27 @@ TEST_F(ShellTest, ASecondWindowKeepsTheToolRunning) {
     w->close();
     settle();
     EXPECT_EQ(finished.count(), 0);
-    ASSERT_NE(shell.window("second"), nullptr);
-    shell.window("second")->control<QPushButton>("按钮1")->click();
+    ASSERT_NE(shell.window(WindowId::Fortune), nullptr);
+    shell.window(WindowId::Fortune)->control<QPushButton>("按钮1")->click();
     settle();
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
 }
 
-#ifdef QQLOOKUP_TEST_HOOKS
 TEST_F(ShellTest, AWindowWhoseControlCannotBeCreatedIsNotShownAndTheRestGoesOn) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
-    qputenv("QQLOOKUP_FAIL_CONTROL", "second/按钮1");
+    qputenv("QQLOOKUP_FAIL_CONTROL", "按钮1");
     EXPECT_EQ(shell.load(kSecondWindow), LoadResult::Failed);
     qunsetenv("QQLOOKUP_FAIL_CONTROL");
-    EXPECT_EQ(shell.window("second"), nullptr);
+    EXPECT_EQ(shell.window(WindowId::Fortune), nullptr);
     EXPECT_EQ(createdRuns, 1);  // the failed window raised no created event
     settle();
     for (QWidget* top : QApplication::topLevelWidgets())
-        EXPECT_FALSE(top->isVisible() && top->objectName() == QStringLiteral("second"));
+        EXPECT_FALSE(top->isVisible() && top->windowTitle() == QStringLiteral("second"));
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(shell.load(kSecondWindow), LoadResult::Shown);
 }
-#endif
 
 // Whatever lands in the number box is kept whole and read back as GBK, unmappable characters as
 // "?"; nothing validates, trims or hangs.
@@ -356,7 +376,8 @@ TEST_F(ShellTest, NumberBoxTakesAnyText) {
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("12"));
     // Keys that carry text beyond ASCII, as an input method delivers them.
-    for (const QString& t : {QStringLiteral("\u00e9"), QStringLiteral("\U0001F600"), QStringLiteral("x")})
+    for (const QString& t :
+         {QStringLiteral("\u00e9"), QStringLiteral("\U0001F600"), QStringLiteral("x")})
         QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, t, Qt::NoModifier);
     EXPECT_EQ(box->text(), QStringLiteral("12\u00e9\U0001F600x"));
     box->insert(QString(1 << 20, QLatin1Char('8')));

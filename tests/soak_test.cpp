@@ -3,21 +3,20 @@
 // of the body, silence, huge bodies, error pages. Every click must return, the title must always
 // be one of the two captions and say the truth of the last presence answer, and resident memory
 // must stay flat once the tool has warmed up.
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <mutex>
-#include <random>
-
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <malloc.h>
-#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <random>
 
 #include "app/shell.h"
 #include "lookup/fetch.h"
@@ -39,7 +38,9 @@ std::int64_t residentBytes() {
     return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
-std::string str(const test::Blob& b) { return std::string(b.begin(), b.end()); }
+std::string str(const test::Blob& b) {
+    return std::string(b.begin(), b.end());
+}
 
 // The answers a picture request may get.
 std::vector<test::Answer> pictureAnswers() {
@@ -52,17 +53,16 @@ std::vector<test::Answer> pictureAnswers() {
     const std::string bmp = str(test::bmpFile(dib));
     std::vector<test::GifFrameSpec> frames;
     for (int i = 0; i < 6; ++i)
-        frames.push_back(test::solidFrame(QRect(i * 8, i * 4, 40, 30), static_cast<std::uint8_t>(i % 4),
-                                          i % 3, i % 4));
-    const std::string gif = str(test::gifFile(QSize(100, 60),
-                                              {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
-                                               qRgb(255, 255, 255)},
-                                              frames, 1));
+        frames.push_back(test::solidFrame(QRect(i * 8, i * 4, 40, 30),
+                                          static_cast<std::uint8_t>(i % 4), i % 3, i % 4));
+    const std::string gif = str(test::gifFile(
+        QSize(100, 60), {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)},
+        frames, 1));
     std::string garbageBmp = "BM" + std::string(5000, '\xff');
     std::string huge(8 << 20, 'x');
     huge.replace(0, 6, "GIF89a");
-    const std::string ok = test::head(200, {"Content-Type: image/jpeg", "Content-Length: " +
-                                                                           std::to_string(jpeg.size())});
+    const std::string ok = test::head(
+        200, {"Content-Type: image/jpeg", "Content-Length: " + std::to_string(jpeg.size())});
     return {
         test::reply(200, jpeg),
         test::reply(200, bmp),
@@ -88,7 +88,7 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
     test::HttpServer server;
     qputenv("QQLOOKUP_TEST_SETTING_SHOW_HOST", QByteArray::fromStdString(server.host()));
     qputenv("QQLOOKUP_TEST_SETTING_PRESENCE_HOST", QByteArray::fromStdString(server.host()));
-    qputenv(kTestTimeoutsVariable, "300,300,3000");
+    qputenv("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "300,300,3000");
     QTemporaryDir dir;
     qputenv("QQLOOKUP_TEST_BOXES", dir.filePath(QStringLiteral("boxes")).toUtf8());
     qputenv("QQLOOKUP_TEST_OPENED", dir.filePath(QStringLiteral("opened")).toUtf8());
@@ -104,12 +104,18 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
         std::lock_guard lock(rngMutex);
         if (r.target.rfind("/getonline", 0) == 0) {
             switch (rng() % 5) {
-                case 0: lastPresence = Presence::Online; return test::reply(200, "online[0]=1;");
+                case 0:
+                    lastPresence = Presence::Online;
+                    return test::reply(200, "online[0]=1;");
                 case 1:
                     lastPresence = Presence::Online;
                     return test::reply(200, std::string("online[0]=1;\0tail", 17));
-                case 2: lastPresence = Presence::Offline; return test::reply(200, "online[0]=0;");
-                case 3: lastPresence = Presence::Broken; return test::Answer{"", test::Answer::End::Hang};
+                case 2:
+                    lastPresence = Presence::Offline;
+                    return test::reply(200, "online[0]=0;");
+                case 3:
+                    lastPresence = Presence::Broken;
+                    return test::Answer{"", test::Answer::End::Hang};
                 default:
                     lastPresence = Presence::Broken;
                     return test::reply(404, "<html>gone</html>");
@@ -120,7 +126,7 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
 
     app::Shell shell;
     ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), app::LoadResult::Shown);
-    ui::ToolWindow* w = shell.window("main");
+    ui::ToolWindow* w = shell.window(WindowId::Main);
     auto* number = w->control<QLineEdit>("编辑框1");
     auto* refresh = w->control<QPushButton>("按钮1");
     auto* query = w->control<QPushButton>("按钮7");
@@ -157,20 +163,21 @@ TEST(Soak, ClicksAgainstAServerThatAnswersAtRandom) {
             const std::int64_t resident = residentBytes();
             if (i + 1 == warm) warmResident = resident;
             if (i + 1 == clicks) finalResident = resident;
-            if (trace) std::printf("soak: click %d resident %.2f MiB\n", i + 1, resident / 1048576.0);
+            if (trace)
+                std::printf("soak: click %d resident %.2f MiB\n", i + 1, resident / 1048576.0);
         }
     }
     const std::int64_t growth = finalResident - warmResident;
-    std::printf("soak: %d clicks in %.1f s, %zu requests, resident growth after click %d: %.2f MiB\n",
-                clicks, clock.elapsed() / 1000.0, server.requests().size(), warm,
-                growth / 1048576.0);
+    std::printf(
+        "soak: %d clicks in %.1f s, %zu requests, resident growth after click %d: %.2f MiB\n",
+        clicks, clock.elapsed() / 1000.0, server.requests().size(), warm, growth / 1048576.0);
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer holds freed blocks back on purpose; its leak check speaks for memory here.
     (void)growth;
 #else
     EXPECT_LT(growth, 5 << 20);
 #endif
-    qunsetenv(kTestTimeoutsVariable);
+    qunsetenv("QQLOOKUP_TEST_FETCH_TIMEOUT_MS");
 }
 
 }  // namespace

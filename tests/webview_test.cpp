@@ -1,11 +1,6 @@
 // The pet and fortune windows over the real web engine, on a real display under a window
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "app/shell.h"
 #include "tests/support/http_server.h"
@@ -26,6 +25,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/xdotool.h"
 #include "ui/html_viewer.h"
+#include "ui/webview/loader.h"
 
 namespace qql {
 namespace {
@@ -135,7 +135,7 @@ class WebWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
-        main = shell.window("main");
+        main = shell.window(WindowId::Main);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
         server->reset();
         server->fallback(pages);
@@ -147,7 +147,7 @@ protected:
     }
 
     // Clicks the button and waits for the window to be shown and active.
-    ToolWindow* open(const char* button, const char* id) {
+    ToolWindow* open(const char* button, WindowId id) {
         press(button);
         ToolWindow* w = shell.window(id);
         if (w == nullptr) return nullptr;
@@ -156,13 +156,13 @@ protected:
         return w;
     }
     // Opens the window and waits for its page to load: its web view, or nullptr.
-    QWidget* openPage(const char* button, const char* id, const QString& title) {
+    QWidget* openPage(const char* button, WindowId id, const QString& title) {
         ToolWindow* w = open(button, id);
         QWidget* view = w != nullptr ? w->control(kWebView) : nullptr;
         return view != nullptr && waitForCaption(view, title) ? view : nullptr;
     }
     // Esc as the user presses it, whatever has the focus in the window.
-    bool closeByEsc(const char* id) {
+    bool closeByEsc(WindowId id) {
         ToolWindow* w = shell.window(id);
         if (w == nullptr) return false;
         w->activateWindow();
@@ -187,7 +187,7 @@ TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
         server->reset();
         server->fallback(pages);
         setNumber(number);
-        ToolWindow* pet = open("按钮2", "pet");
+        ToolWindow* pet = open("按钮2", WindowId::Pet);
         ASSERT_NE(pet, nullptr);
         const std::string expected = std::string(kPetPath) + number.toStdString();
         ASSERT_TRUE(waitForTarget(expected));
@@ -195,16 +195,16 @@ TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
         QWidget* view = pet->control(kWebView);
         EXPECT_TRUE(waitForCaption(view, QStringLiteral("pet")));
         EXPECT_TRUE(focusIn(view));
-        EXPECT_TRUE(closeByEsc("pet"));
+        EXPECT_TRUE(closeByEsc(WindowId::Pet));
     }
 }
 
 // The label over the pet page takes the clicks: the page's link is not followed, the web view
 // keeps the keyboard focus, and the wheel still scrolls the page.
 TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
-    QWidget* view = openPage("按钮2", "pet", QStringLiteral("pet"));
+    QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
     ASSERT_NE(view, nullptr);
-    QWidget* label = shell.window("pet")->control("透明标签1");
+    QWidget* label = shell.window(WindowId::Pet)->control("透明标签1");
     const QPoint middle(label->width() / 4, label->height() / 2);  // inside the client area
     ASSERT_TRUE(moveTo(label, middle));
     // Wheel until the page answers: from then on it takes input.
@@ -234,7 +234,7 @@ TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
 }
 
 TEST_F(WebWindows, FortunePageLinkIsFollowed) {
-    QWidget* view = openPage("按钮6", "fortune", QStringLiteral("fortune"));
+    QWidget* view = openPage("按钮6", WindowId::Fortune, QStringLiteral("fortune"));
     ASSERT_NE(view, nullptr);
     // The link lies below the 30 px text box at the top of the page.
     const QPoint onLink(100, 100);
@@ -254,9 +254,9 @@ TEST_F(WebWindows, FortunePageLinkIsFollowed) {
 
 TEST_F(WebWindows, SecondPetClickOnlyRaisesAndAfterClosingTheWindowIsBuiltAnew) {
     setNumber(QStringLiteral("123"));
-    QWidget* view = openPage("按钮2", "pet", QStringLiteral("pet"));
+    QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
     ASSERT_NE(view, nullptr);
-    ToolWindow* pet = shell.window("pet");
+    ToolWindow* pet = shell.window(WindowId::Pet);
     const std::string first = std::string(kPetPath) + "123";
     ASSERT_TRUE(waitForTarget(first));
 
@@ -264,7 +264,7 @@ TEST_F(WebWindows, SecondPetClickOnlyRaisesAndAfterClosingTheWindowIsBuiltAnew) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     setNumber(QStringLiteral("456"));
     press("按钮2");
-    EXPECT_EQ(shell.window("pet"), pet);
+    EXPECT_EQ(shell.window(WindowId::Pet), pet);
     EXPECT_EQ(pet->control(kWebView), view);
     EXPECT_EQ(shell.windowCount(), 2u);
     EXPECT_TRUE(QTest::qWaitForWindowActive(pet));  // brought forward
@@ -273,18 +273,18 @@ TEST_F(WebWindows, SecondPetClickOnlyRaisesAndAfterClosingTheWindowIsBuiltAnew) 
     EXPECT_EQ(view->property("url").toUrl().toString().toStdString(), server->url(first));
 
     const QPointer<ToolWindow> old(pet);
-    ASSERT_TRUE(closeByEsc("pet"));
+    ASSERT_TRUE(closeByEsc(WindowId::Pet));
     ASSERT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }, 10000));
-    ToolWindow* again = open("按钮2", "pet");
+    ToolWindow* again = open("按钮2", WindowId::Pet);
     ASSERT_NE(again, nullptr);
     // Its created event ran again, with the number now in the box.
     EXPECT_TRUE(waitForTarget(std::string(kPetPath) + "456"));
 }
 
 TEST_F(WebWindows, FortuneKeysGoToThePageTabOrderAndEscCloses) {
-    QWidget* view = openPage("按钮6", "fortune", QStringLiteral("fortune"));
+    QWidget* view = openPage("按钮6", WindowId::Fortune, QStringLiteral("fortune"));
     ASSERT_NE(view, nullptr);
-    QWidget* exit = shell.window("fortune")->control("按钮1");
+    QWidget* exit = shell.window(WindowId::Fortune)->control("按钮1");
     EXPECT_TRUE(focusIn(view));
     // Typed into the page's text box, which writes it into the title.
     EXPECT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("ab")}));
@@ -305,16 +305,16 @@ TEST_F(WebWindows, FortuneKeysGoToThePageTabOrderAndEscCloses) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return focusIn(view); }, 5000));
 
     // Esc while the page has the focus closes the window, and only it.
-    EXPECT_TRUE(closeByEsc("fortune"));
-    EXPECT_EQ(shell.window("main"), main);
+    EXPECT_TRUE(closeByEsc(WindowId::Fortune));
+    EXPECT_EQ(shell.window(WindowId::Main), main);
 }
 
 TEST_F(WebWindows, FortuneExitButtonClosesOnlyItsWindow) {
-    ToolWindow* fortune = open("按钮6", "fortune");
+    ToolWindow* fortune = open("按钮6", WindowId::Fortune);
     ASSERT_NE(fortune, nullptr);
     QTest::mouseClick(fortune->control<QPushButton>("按钮1"), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window("fortune") == nullptr; }, 10000));
-    EXPECT_EQ(shell.window("main"), main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window(WindowId::Fortune) == nullptr; }, 10000));
+    EXPECT_EQ(shell.window(WindowId::Main), main);
     EXPECT_EQ(shell.windowCount(), 1u);
 }
 
@@ -339,18 +339,18 @@ constexpr unsigned kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecor
 
 struct FrameCase {
     const char* button;
-    const char* id;
+    WindowId id;
     QSize outer;
     bool minMax;
 };
 
 TEST_F(WebWindows, FramesHintsAndPlaces) {
     const FrameCase cases[] = {
-        {"按钮2", "pet", {511, 469}, false},
-        {"按钮6", "fortune", {557, 440}, true},
+        {"按钮2", WindowId::Pet, {511, 469}, false},
+        {"按钮6", WindowId::Fortune, {557, 440}, true},
     };
     for (const FrameCase& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.button);
         ToolWindow* w = open(c.button, c.id);
         ASSERT_NE(w, nullptr);
         const std::optional<MotifHints> hints = motifHints(w->winId());
@@ -372,7 +372,7 @@ TEST_F(WebWindows, FramesHintsAndPlaces) {
         EXPECT_TRUE(closeByEsc(c.id));
     }
     // The pet window's controls reach past its client area and are cut off there.
-    ToolWindow* pet = open("按钮2", "pet");
+    ToolWindow* pet = open("按钮2", WindowId::Pet);
     ASSERT_NE(pet, nullptr);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !pet->windowHandle()->frameMargins().isNull(); }, 10000));
@@ -389,16 +389,16 @@ struct FailureCase {
     const char* variable;
     const char* value;
     const char* button;
-    const char* id;
+    WindowId id;
 };
 
 // A web view that cannot be created: no window, no message, and the tool goes on as before.
 TEST_F(WebWindows, AWebViewThatCannotBeCreatedShowsNothing) {
     const FailureCase cases[] = {
-        {"QQLOOKUP_FAIL_CONTROL", "pet/超文本浏览框1", "按钮2", "pet"},
-        {"QQLOOKUP_FAIL_CONTROL", "fortune/超文本浏览框1", "按钮6", "fortune"},
+        {"QQLOOKUP_FAIL_CONTROL", "超文本浏览框1", "按钮2", WindowId::Pet},
+        {"QQLOOKUP_FAIL_CONTROL", "超文本浏览框1", "按钮6", WindowId::Fortune},
         // Qt WebEngine would end the process without its helper; we look first.
-        {"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess", "按钮2", "pet"},
+        {"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess", "按钮2", WindowId::Pet},
     };
     const QByteArray boxes = qgetenv("QQLOOKUP_TEST_BOXES");
     for (const FailureCase& c : cases) {
@@ -602,7 +602,8 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
                 // label instead is simply made again (a second click on the button only raises).
                 for (int attempt = 0; attempt < 3 && ids["fortune"].isEmpty(); ++attempt) {
                     ASSERT_TRUE(clickIn(ids["main"], kFortuneButton));
-                    (void)QTest::qWaitFor([&] { return !visibleNamed(kFortuneTitle).isEmpty(); }, 10000);
+                    (void)QTest::qWaitFor([&] { return !visibleNamed(kFortuneTitle).isEmpty(); },
+                                          10000);
                     const QStringList found = visibleNamed(kFortuneTitle);
                     if (!found.isEmpty()) ids["fortune"] = found.first();
                 }

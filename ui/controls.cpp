@@ -1,15 +1,15 @@
 #include "ui/controls.h"
 
-#include <limits>
-#include <string>
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <limits>
+#include <string>
 
+#include "hooks/hooks.h"
 #include "ui/html_viewer.h"
 #include "ui/picbox.h"
 #include "ui/qtext.h"
@@ -18,7 +18,9 @@ namespace qql::ui {
 
 namespace {
 
-QColor toColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor toColor(Rgb c) {
+    return QColor(c.r, c.g, c.b);
+}
 
 QWidget* makeButton(const ControlDef& def, QWidget* parent) {
     auto* b = new QPushButton(qtext(textOf(def)), parent);
@@ -38,8 +40,10 @@ QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
     l->setIndent(0);
     l->setAutoFillBackground(true);
     QPalette pal = l->palette();
-    if (def.bg) pal.setColor(QPalette::Window, toColor(*def.bg));
-    else pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    if (def.bg)
+        pal.setColor(QPalette::Window, toColor(*def.bg));
+    else
+        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     pal.setColor(QPalette::WindowText, toColor(def.fg.value_or(Rgb{0, 0, 0})));
     l->setPalette(pal);
     l->setFocusPolicy(Qt::NoFocus);
@@ -65,27 +69,21 @@ QWidget* makeEditBox(const ControlDef& def, QWidget* parent) {
     return e;
 }
 
-#ifdef QQLOOKUP_TEST_HOOKS
-// Test builds: QQLOOKUP_FAIL_CONTROL=<window id>/<control name> makes that control fail to be
-// created, so that the failure path of loading a window can be driven for real.
-bool injectedFailure(const ControlDef& def, QWidget* parent) {
-    const QByteArray spec = qgetenv("QQLOOKUP_FAIL_CONTROL");
-    if (spec.isEmpty()) return false;
-    const QString want = QString::fromUtf8(spec);
-    return want == parent->window()->objectName() + QLatin1Char('/') + qtext(def.name);
-}
-#endif
-
 // Controls without a caption of their own are named by what they are.
 std::string accessibleNameOf(const ControlDef& def) {
     if (!def.accessibleName.empty()) return std::string(def.accessibleName);
     switch (def.kind) {
-        case Kind::PicBox: return "图片";
-        case Kind::HtmlViewer: return "网页";
-        case Kind::TransLabel: return "网页";
-        case Kind::EditBox: return "编辑框";
+        case Kind::PicBox:
+            return "图片";
+        case Kind::HtmlViewer:
+            return "网页";
+        case Kind::TransLabel:
+            return "网页";
+        case Kind::EditBox:
+            return "编辑框";
         case Kind::Button:
-        case Kind::Label: break;
+        case Kind::Label:
+            break;
     }
     // Caption spaces are layout, not words.
     std::string text = textOf(def);
@@ -100,9 +98,15 @@ TransLabel::TransLabel(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TransLabel::mousePressEvent(QMouseEvent* e) { e->accept(); }
-void TransLabel::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
-void TransLabel::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void TransLabel::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+void TransLabel::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
+void TransLabel::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 // The wheel goes to the deepest widget under the pointer among the siblings stacked below.
 void TransLabel::wheelEvent(QWheelEvent* e) {
@@ -125,17 +129,27 @@ void TransLabel::wheelEvent(QWheelEvent* e) {
 }
 
 QWidget* createControl(const ControlDef& def, QWidget* parent) {
-#ifdef QQLOOKUP_TEST_HOOKS
-    if (injectedFailure(def, parent)) return nullptr;
-#endif
+    if (hooks::failControl(def.name)) return nullptr;
     QWidget* w = nullptr;
     switch (def.kind) {
-        case Kind::Button: w = makeButton(def, parent); break;
-        case Kind::Label: w = makeLabel(def, parent); break;
-        case Kind::EditBox: w = makeEditBox(def, parent); break;
-        case Kind::PicBox: w = new PicBox(parent); break;
-        case Kind::TransLabel: w = new TransLabel(parent); break;
-        case Kind::HtmlViewer: w = createHtmlViewer(def, parent); break;
+        case Kind::Button:
+            w = makeButton(def, parent);
+            break;
+        case Kind::Label:
+            w = makeLabel(def, parent);
+            break;
+        case Kind::EditBox:
+            w = makeEditBox(def, parent);
+            break;
+        case Kind::PicBox:
+            w = new PicBox(parent);
+            break;
+        case Kind::TransLabel:
+            w = new TransLabel(parent);
+            break;
+        case Kind::HtmlViewer:
+            w = createHtmlViewer(def, parent);
+            break;
     }
     if (w == nullptr) return nullptr;
     w->hide();

@@ -2,7 +2,6 @@
 // window opens, so that start-up does not pay for the browser engine.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QWidget>
 
@@ -20,10 +19,5 @@ void setHtmlViewerUrl(QWidget* viewer, const QString& url);
 // The page title and the address of the link under the mouse.
 QString htmlViewerCaption(const QWidget* viewer);
 QString htmlViewerStatusText(const QWidget* viewer);
-
-// Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
-// Call before the engine is loaded (start-up does it before the QApplication exists).
-void prepareWebEngine();
-QByteArray chromiumFlags(QByteArray flags, bool root);
 
 }  // namespace qql::ui

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include "hooks/hooks.h"
+
 namespace qql::ui {
 namespace {
 
@@ -22,7 +24,9 @@ PicBox::PicBox(QWidget* parent) : QWidget(parent) {
     if (initial.open(QIODevice::ReadOnly)) present(picture::decode(byteSpan(initial.readAll())));
 }
 
-PicBox::~PicBox() { stopAnimation(); }
+PicBox::~PicBox() {
+    stopAnimation();
+}
 
 void PicBox::setBytes(const Bytes& bytes) {
     stopAnimation();
@@ -75,8 +79,10 @@ void PicBox::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     if (!shown_.isNull()) p.drawImage(0, 0, shown_);
     if (toStart_) {
+        std::shared_ptr<picture::Clock> clock = hooks::animationClock();
+        if (!clock) clock = picture::steadyClock();
         animator_ = std::make_unique<picture::Animator>(
-            std::move(toStart_), clock_, [this](const QImage& frame) { deliver(frame); });
+            std::move(toStart_), std::move(clock), [this](const QImage& frame) { deliver(frame); });
         toStart_.reset();
     }
 }

@@ -3,17 +3,16 @@
 // repaint after it was set.
 #pragma once
 
-#include <memory>
-#include <mutex>
-
 #include <QByteArray>
 #include <QImage>
 #include <QWidget>
+#include <memory>
+#include <mutex>
 
-#include "lookup/heap.h"
-#include "ui/picture/animator.h"
-#include "ui/picture/clock.h"
-#include "ui/picture/picture.h"
+#include "memory/heap.h"
+#include "picture/animator.h"
+#include "picture/clock.h"
+#include "picture/picture.h"
 
 namespace qql::ui {
 
@@ -30,13 +29,6 @@ public:
     void setBytes(const Bytes& bytes);
     const QByteArray& bytes() const { return bytes_; }
 
-    bool animating() const { return animator_ != nullptr; }
-
-#ifdef QQLOOKUP_TEST_HOOKS
-    // The clock later animations play by.
-    void setClockForTest(std::shared_ptr<picture::Clock> clock) { clock_ = std::move(clock); }
-#endif
-
 protected:
     void paintEvent(QPaintEvent* e) override;
 
@@ -52,7 +44,6 @@ private:
     QImage shown_;
     // An animation set but not yet painted: it starts playing with the next repaint.
     std::shared_ptr<const picture::GifAnimation> toStart_;
-    std::shared_ptr<picture::Clock> clock_ = picture::steadyClock();
 
     std::mutex frameMutex_;
     QImage delivered_;          // guarded by frameMutex_

@@ -1,9 +1,8 @@
 // The definitions' texts are UTF-8; Qt wants QString.
 #pragma once
 
-#include <string_view>
-
 #include <QString>
+#include <string_view>
 
 namespace qql::ui {
 

@@ -1,20 +1,19 @@
 #include "ui/tool_window.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <utility>
-
+#include <qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <qguiapplication_platform.h>
 #include <QIcon>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "ui/controls.h"
 #include "ui/qtext.h"
@@ -45,8 +44,9 @@ void clearX11Title(QWindow* window) {
     };
     const xcb_atom_t utf8 = atom("UTF8_STRING");
     const auto id = static_cast<xcb_window_t>(window->winId());
-    for (const auto& [property, type] : {std::pair{atom("_NET_WM_NAME"), utf8},
-                                         std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
+    for (const auto& [property, type] :
+         {std::pair{atom("_NET_WM_NAME"), utf8},
+          std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
         if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, type, 8, 0, "");
     }
@@ -56,7 +56,6 @@ void clearX11Title(QWindow* window) {
 }  // namespace
 
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
-    setObjectName(qtext(def.id));
     setWindowTitle(qtext(def.title));
     setWindowIcon(QIcon(QStringLiteral(":/qqlookup/icon.png")));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -131,8 +130,10 @@ void ToolWindow::place() {
     if (!framePos_) return;
     const QMargins m = windowHandle()->frameMargins();
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
-    if (!m.isNull() && windowHandle()->position() == client) ++placedChecks_;
-    else placedChecks_ = 0;
+    if (!m.isNull() && windowHandle()->position() == client)
+        ++placedChecks_;
+    else
+        placedChecks_ = 0;
     // Two checks in a row at the right place, or out of attempts: done.
     if (placedChecks_ >= 2 || placeAttempts_++ >= kMaxPlaceAttempts) {
         framePos_.reset();
@@ -142,18 +143,17 @@ void ToolWindow::place() {
     placeTimer_.start(kPlaceRecheck);
 }
 
-std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def) {
-    std::unique_ptr<ToolWindow> w(new ToolWindow(def));
+WindowPtr buildWindow(const WindowDef& def) {
+    WindowPtr w(new ToolWindow(def));
     // Created in definition order, each new one below the ones before: the first lies on top.
     for (const ControlDef& c : def.controls) {
         QWidget* control = createControl(c, w.get());
         if (control == nullptr) return nullptr;
         control->lower();
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-            QObject::connect(button, &QAbstractButton::clicked, w.get(),
-                             [win = w.get(), name = control->objectName()] {
-                                 emit win->clicked(name);
-                             });
+            QObject::connect(
+                button, &QAbstractButton::clicked, w.get(),
+                [win = w.get(), name = control->objectName()] { emit win->clicked(name); });
         }
     }
     for (const ControlDef& c : def.controls) w->control(c.name)->show();
@@ -165,7 +165,8 @@ std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def) {
         previous = next;
     }
     if (!def.tabOrder.empty())
-        if (QWidget* first = w->control(def.tabOrder.front())) first->setFocus(Qt::OtherFocusReason);
+        if (QWidget* first = w->control(def.tabOrder.front()))
+            first->setFocus(Qt::OtherFocusReason);
     return w;
 }
 

@@ -1,18 +1,26 @@
 // A top-level window built from its definition by the one generic builder.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
-
 #include "ui/window_defs.h"
 
 namespace qql::ui {
+
+class ToolWindow;
+
+// Windows go through Qt's deferred deletion: one may be discarded from inside its own event
+// handler (its close event, a click on one of its buttons).
+struct DeferredDelete {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+using WindowPtr = std::unique_ptr<ToolWindow, DeferredDelete>;
 
 class ToolWindow : public QWidget {
     Q_OBJECT
@@ -27,9 +35,6 @@ public:
     // Shows the window hidden-built so far, centred on its screen, its outer size as defined.
     void showCentred();
 
-    // Marked by a destroy request of an action, cleared when the request is carried out.
-    bool destroyMarked = false;
-
 signals:
     void clicked(QString control);
     // The user closed it (close box, Alt+F4, Esc): it is to be destroyed at once.
@@ -40,13 +45,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    friend std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def);
+    friend WindowPtr buildWindow(const WindowDef& def);
     explicit ToolWindow(const WindowDef& def);
     void fitOuterSize();
+    void place();
 
     const WindowDef& def_;
     bool fitted_ = false;
-    void place();
     std::optional<QPoint> framePos_;  // where the frame is to go, until it is there
     int placeAttempts_ = 0;
     int placedChecks_ = 0;
@@ -58,6 +63,6 @@ private:
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on
 // top, tab order and focus as defined. nullptr when a control cannot be created.
-std::unique_ptr<ToolWindow> buildWindow(const WindowDef& def);
+WindowPtr buildWindow(const WindowDef& def);
 
 }  // namespace qql::ui

@@ -26,17 +26,17 @@ struct Rect {
 
 // Texts are UTF-8. A control with a setting shows its text followed by the setting's value (a web
 // view loads text + value as its url). A label without a background colour is filled with the
-// button face.
+// button face. The fields are in the order the window tables write them.
 struct ControlDef {
     std::string_view name;
     Kind kind;
     Rect rect;
     std::string_view text = {};
     std::optional<settings::Key> setting = {};
-    // What a screen reader calls it; empty: its caption, or what it is when it has none.
-    std::string_view accessibleName = {};
     std::optional<Rgb> fg = {};
     std::optional<Rgb> bg = {};
+    // What a screen reader calls it; empty: its caption, or what it is when it has none.
+    std::string_view accessibleName = {};
     // Web views only.
     int fontSize = 2;  // 0..4, 2 = normal size
     bool offline = false;
@@ -47,18 +47,22 @@ struct ControlDef {
 std::string textOf(const ControlDef& def);
 
 struct WindowDef {
-    std::string_view id;
+    WindowId id;
     std::string_view title;
     int outerWidth, outerHeight;  // frame and title bar included
     bool minimizeButton, maximizeButton;
-    std::span<const ControlDef> controls;  // definition order: the first lies on top
+    std::span<const ControlDef> controls;        // definition order: the first lies on top
     std::span<const std::string_view> tabOrder;  // the first one gets the focus at opening
+    // The controls the actions reach, by the role they play; empty where the window has none.
+    std::string_view numberBox = {};
+    std::string_view pictureBox = {};
+    std::string_view webView = {};
 };
 
-enum class Event { Created, Clicked, Notified };
+enum class Event { Created, Clicked };
 
 struct Binding {
-    std::string_view window;   // WindowDef::id
+    WindowId window;
     std::string_view control;  // empty for the window's own events
     Event event;
     actions::Action action;
@@ -68,7 +72,7 @@ const WindowDef& windowDef(WindowId id);
 std::span<const Binding> bindings();
 
 // The action bound to the event, or nullptr when none is.
-actions::Action findBinding(std::span<const Binding> table, std::string_view window,
+actions::Action findBinding(std::span<const Binding> table, WindowId window,
                             std::string_view control, Event event);
 
 }  // namespace qql::ui

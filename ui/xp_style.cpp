@@ -1,14 +1,13 @@
 #include "ui/xp_style.h"
 
-#include <algorithm>
-#include <array>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
+#include <array>
 
 namespace qql::ui {
 
@@ -38,8 +37,7 @@ constexpr Gradient kNormalBand{qRgb(255, 255, 255), qRgb(226, 223, 214)};
 constexpr Gradient kFace{qRgb(252, 252, 251), qRgb(236, 225, 201)};
 
 QRgb darker(QRgb c, int by) {
-    return qRgb(std::max(qRed(c) - by, 0), std::max(qGreen(c) - by, 0),
-                std::max(qBlue(c) - by, 0));
+    return qRgb(std::max(qRed(c) - by, 0), std::max(qGreen(c) - by, 0), std::max(qBlue(c) - by, 0));
 }
 
 // Row `i` of `n`: the first row gets the top colour and the last row the bottom colour exactly,
@@ -147,7 +145,8 @@ constexpr CornerPixel kCornerPixels[] = {
 void drawCorners(Canvas& c, QSize size, QRgb face, bool enabled) {
     const auto colour = [&](CornerColour k) {
         switch (k) {
-            case CornerColour::Face: return face;
+            case CornerColour::Face:
+                return face;
             case CornerColour::Diagonal:
                 return enabled ? kBorder : darker(face, kDisabledDiagonalDarkening);
             case CornerColour::Beside:
@@ -209,8 +208,7 @@ QImage renderXpButton(const QStyleOptionButton& o, const QFont& font, int scale)
         // 18-pixel buttons would lose the tops of their letters), never over the border.
         p.setClipRect(band);
         p.drawText(pressed ? faceRect.translated(1, 1) : faceRect,
-                   Qt::AlignCenter | Qt::TextWrapAnywhere | Qt::TextShowMnemonic |
-                       Qt::TextDontClip,
+                   Qt::AlignCenter | Qt::TextWrapAnywhere | Qt::TextShowMnemonic | Qt::TextDontClip,
                    o.text);
     }
     return std::move(c.image());
@@ -231,8 +229,8 @@ void XpStyle::drawControl(ControlElement element, const QStyleOption* option, QP
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
-void XpStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                            QPainter* painter, const QWidget* widget) const {
+void XpStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
     if (element == PE_PanelLineEdit || element == PE_FrameLineEdit) {
         // Only a box with a border: the frameless edits inside other controls stay Fusion's.
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);

@@ -63,7 +63,7 @@ struct Request {
 };
 
 class HttpServer {
-  public:
+public:
     using Handler = std::function<Answer(const Request&)>;
     enum class Family { V4, V6 };
 
@@ -89,7 +89,7 @@ class HttpServer {
     // Waits until at least n requests have been recorded; false if the time ran out.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
-  private:
+private:
     struct Connection;
     void acceptLoop();
     void serve(int fd);

@@ -1,12 +1,11 @@
 // main() of every Qt test program: a QApplication set up as the tool sets it up, then the tests.
 // Programs built with QQL_NEEDS_DISPLAY skip, saying so, when there is no display.
-#include <cstdlib>
-#include <iostream>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

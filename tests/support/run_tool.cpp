@@ -1,10 +1,9 @@
 #include "tests/support/run_tool.h"
 
-#include <functional>
-
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace qql::test {
 

@@ -1,11 +1,10 @@
 // Runs the real qqlookup executable for a test, with test hooks switched on by environment.
 #pragma once
 
-#include <functional>
-
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qql::test {
 

@@ -1,11 +1,10 @@
 #include "ui/webview/html_viewer_view.h"
 
-#include <algorithm>
-#include <array>
-
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
+#include <algorithm>
+#include <array>
 
 namespace qql::ui {
 

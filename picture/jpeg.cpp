@@ -1,12 +1,12 @@
-#include "ui/picture/jpeg.h"
+#include "picture/jpeg.h"
+
+#include <jpeglib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
-
-#include "ui/picture/limits.h"
+#include "picture/limits.h"
 
 namespace qql::picture {
 namespace {
@@ -73,14 +73,18 @@ bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
     switch (d.info.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
-        case JCS_RGB: d.info.out_color_space = JCS_EXT_BGRA; break;  // the bytes of Format_RGB32
+        case JCS_RGB:
+            d.info.out_color_space = JCS_EXT_BGRA;
+            break;  // the bytes of Format_RGB32
         case JCS_CMYK:
-        case JCS_YCCK: d.info.out_color_space = JCS_CMYK; break;     // libjpeg turns YCCK into CMYK
-        default: return false;
+        case JCS_YCCK:
+            d.info.out_color_space = JCS_CMYK;
+            break;  // libjpeg turns YCCK into CMYK
+        default:
+            return false;
     }
     jpeg_start_decompress(&d.info);
-    return d.info.output_width == d.info.image_width &&
-           d.info.output_height == d.info.image_height;
+    return d.info.output_width == d.info.image_width && d.info.output_height == d.info.image_height;
 }
 
 // Ink to light. Adobe's writers, the only common source of CMYK JPEGs, store the channels

@@ -1,4 +1,4 @@
-#include "ui/picture/clock.h"
+#include "picture/clock.h"
 
 #include <condition_variable>
 #include <mutex>

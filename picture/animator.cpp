@@ -1,4 +1,4 @@
-#include "ui/picture/animator.h"
+#include "picture/animator.h"
 
 #include <algorithm>
 
@@ -54,7 +54,9 @@ Animator::Animator(std::shared_ptr<const GifAnimation> animation, std::shared_pt
     worker_ = std::jthread(play, std::move(animation), std::move(clock), std::move(sink), started);
 }
 
-Animator::~Animator() { stop(); }
+Animator::~Animator() {
+    stop();
+}
 
 void Animator::stop() {
     worker_.request_stop();

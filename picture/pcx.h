@@ -1,11 +1,10 @@
 // PCX: the 256-colour form (palette at the end of the file) and the black-and-white form, RLE.
 #pragma once
 
+#include <QImage>
 #include <optional>
 
-#include <QImage>
-
-#include "ui/picture/read_le.h"
+#include "picture/read_le.h"
 
 namespace qql::picture {
 

@@ -1,11 +1,10 @@
 // JPEG through libjpeg from memory: baseline, progressive, greyscale, RGB, CMYK and YCCK.
 #pragma once
 
+#include <QImage>
 #include <optional>
 
-#include <QImage>
-
-#include "ui/picture/read_le.h"
+#include "picture/read_le.h"
 
 namespace qql::picture {
 

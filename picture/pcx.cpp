@@ -1,8 +1,8 @@
-#include "ui/picture/pcx.h"
+#include "picture/pcx.h"
 
 #include <vector>
 
-#include "ui/picture/limits.h"
+#include "picture/limits.h"
 
 namespace qql::picture {
 namespace {

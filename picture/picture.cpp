@@ -1,13 +1,13 @@
-#include "ui/picture/picture.h"
+#include "picture/picture.h"
 
 #include <cstring>
 #include <new>
 
-#include "ui/picture/dib.h"
-#include "ui/picture/gif.h"
-#include "ui/picture/icon.h"
-#include "ui/picture/jpeg.h"
-#include "ui/picture/pcx.h"
+#include "picture/dib.h"
+#include "picture/gif.h"
+#include "picture/icon.h"
+#include "picture/jpeg.h"
+#include "picture/pcx.h"
 
 namespace qql::picture {
 
@@ -27,7 +27,9 @@ Format sniff(std::span<const std::uint8_t> b) {
 
 namespace {
 
-Picture still(std::optional<QImage> image) { return Picture{image.value_or(QImage()), nullptr}; }
+Picture still(std::optional<QImage> image) {
+    return Picture{image.value_or(QImage()), nullptr};
+}
 
 Picture gifPicture(ByteSpan bytes) {
     std::optional<GifAnimation> gif = decodeGif(bytes);
@@ -43,14 +45,20 @@ Picture gifPicture(ByteSpan bytes) {
 Picture decode(std::span<const std::uint8_t> bytes) noexcept {
     try {
         switch (sniff(bytes)) {
-            case Format::None: return {};
-            case Format::Bmp: return still(decodeBmp(bytes));
-            case Format::Jpeg: return still(decodeJpeg(bytes));
+            case Format::None:
+                return {};
+            case Format::Bmp:
+                return still(decodeBmp(bytes));
+            case Format::Jpeg:
+                return still(decodeJpeg(bytes));
             case Format::Icon:
-            case Format::Cursor: return still(decodeIcon(bytes));
-            case Format::Gif: return gifPicture(bytes);
+            case Format::Cursor:
+                return still(decodeIcon(bytes));
+            case Format::Gif:
+                return gifPicture(bytes);
             case Format::Pcx256:
-            case Format::PcxMono: return still(decodePcx(bytes));
+            case Format::PcxMono:
+                return still(decodePcx(bytes));
         }
     } catch (const std::bad_alloc&) {
         // A picture too large for the memory at hand is a picture that cannot be shown.

@@ -1,9 +1,9 @@
-#include "ui/picture/gif.h"
+#include "picture/gif.h"
+
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include <gif_lib.h>
 
 namespace qql::picture {
 namespace {
@@ -76,9 +76,9 @@ bool readFrame(GifFileType* gif, const QSize& screen, GifFrame& frame) {
         if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
         const int row = desc.Top + y;
         if (frame.rect.isEmpty() || row < frame.rect.top() || row > frame.rect.bottom()) continue;
-        std::memcpy(&frame.indices[static_cast<std::size_t>(row - frame.rect.top()) *
-                                   frame.rect.width()],
-                    &line[frame.rect.left() - desc.Left], frame.rect.width());
+        std::memcpy(
+            &frame.indices[static_cast<std::size_t>(row - frame.rect.top()) * frame.rect.width()],
+            &line[frame.rect.left() - desc.Left], frame.rect.width());
     }
     return true;
 }

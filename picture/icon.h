@@ -2,12 +2,11 @@
 // chosen entry's bitmap or PNG.
 #pragma once
 
+#include <QImage>
 #include <cstddef>
 #include <optional>
 
-#include <QImage>
-
-#include "ui/picture/read_le.h"
+#include "picture/read_le.h"
 
 namespace qql::picture {
 

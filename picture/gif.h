@@ -2,6 +2,9 @@
 // clipped to the logical screen, and composed by our own Compositor.
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QSize>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -9,12 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include <QImage>
-#include <QRect>
-#include <QSize>
-
-#include "ui/picture/limits.h"
-#include "ui/picture/read_le.h"
+#include "picture/limits.h"
+#include "picture/read_le.h"
 
 namespace qql::picture {
 
@@ -54,7 +53,6 @@ public:
     // cannot be had. A returned image does not change afterwards.
     QImage next();
     // Index of the frame the next call composes.
-    std::size_t nextIndex() const { return next_; }
 
 private:
     struct Screen {

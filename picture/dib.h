@@ -2,11 +2,10 @@
 // 1, 4, 8, 16, 24 and 32 bits per pixel, RLE4 and RLE8, bit fields, bottom-up and top-down.
 #pragma once
 
+#include <QImage>
 #include <optional>
 
-#include <QImage>
-
-#include "ui/picture/read_le.h"
+#include "picture/read_le.h"
 
 namespace qql::picture {
 

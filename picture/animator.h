@@ -2,6 +2,7 @@
 // shown for its delay. Finished frames go to a sink, called on the worker thread.
 #pragma once
 
+#include <QImage>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -9,11 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include <QImage>
-
-#include "ui/picture/clock.h"
-#include "ui/picture/gif.h"
-#include "ui/picture/limits.h"
+#include "picture/clock.h"
+#include "picture/gif.h"
+#include "picture/limits.h"
 
 namespace qql::picture {
 

@@ -2,11 +2,10 @@
 // of the bytes, so every format can be fed hostile input (and fuzzed) on its own.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <span>
-
-#include <QImage>
 
 namespace qql::picture {
 

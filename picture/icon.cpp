@@ -1,9 +1,9 @@
-#include "ui/picture/icon.h"
+#include "picture/icon.h"
 
 #include <cstring>
 
-#include "ui/picture/dib.h"
-#include "ui/picture/limits.h"
+#include "picture/dib.h"
+#include "picture/limits.h"
 
 namespace qql::picture {
 namespace {
@@ -13,8 +13,8 @@ constexpr std::size_t kEntrySize = 16;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct Entry {
-    int width;   // 0 in the directory means 256
-    int colours; // 0 in the directory means 256 or more
+    int width;    // 0 in the directory means 256
+    int colours;  // 0 in the directory means 256 or more
     std::uint32_t size;
     std::uint32_t offset;
 };

@@ -25,12 +25,6 @@ private:
 void* allocate(std::size_t size);
 void release(void* block) noexcept;
 
-#ifdef QQLOOKUP_TEST_HOOKS
-// Test builds only: make the n-th allocation from now on fail (1 = the next one); 0 switches the
-// fault off. Also read once from the environment variable QQLOOKUP_FAIL_ALLOC by the shell.
-void failAllocation(std::uint64_t n) noexcept;
-#endif
-
 template <class T>
 struct Allocator {
     using value_type = T;
@@ -38,7 +32,8 @@ struct Allocator {
     template <class U>
     Allocator(const Allocator<U>&) noexcept {}
     T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw OutOfMemory(static_cast<std::size_t>(-1));
+        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+            throw OutOfMemory(static_cast<std::size_t>(-1));
         return static_cast<T*>(heap::allocate(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t) noexcept { heap::release(p); }

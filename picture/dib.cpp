@@ -1,10 +1,10 @@
-#include "ui/picture/dib.h"
+#include "picture/dib.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 
-#include "ui/picture/limits.h"
+#include "picture/limits.h"
 
 namespace qql::picture {
 namespace {
@@ -58,12 +58,17 @@ struct Layout {
 
 bool validDepth(int bpp, std::uint32_t compression) {
     switch (compression) {
-        case kRgb: return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-        case kRle8: return bpp == 8;
-        case kRle4: return bpp == 4;
+        case kRgb:
+            return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+        case kRle8:
+            return bpp == 8;
+        case kRle4:
+            return bpp == 4;
         case kBitfields:
-        case kAlphaBitfields: return bpp == 16 || bpp == 32;
-        default: return false;  // JPEG or PNG inside a BMP, and unknown kinds
+        case kAlphaBitfields:
+            return bpp == 16 || bpp == 32;
+        default:
+            return false;  // JPEG or PNG inside a BMP, and unknown kinds
     }
 }
 
@@ -215,9 +220,13 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
             continue;
         }
         switch (value) {
-            case 0: x = 0, ++y; break;       // end of line
-            case 1: ended = true; break;     // end of bitmap
-            case 2:                          // move right and down
+            case 0:
+                x = 0, ++y;
+                break;  // end of line
+            case 1:
+                ended = true;
+                break;  // end of bitmap
+            case 2:     // move right and down
                 if (!fits(data, pos, 2)) return false;
                 x += data[pos];
                 y += data[pos + 1];
@@ -238,7 +247,9 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
     return true;
 }
 
-bool isRle(const Layout& l) { return l.compression == kRle8 || l.compression == kRle4; }
+bool isRle(const Layout& l) {
+    return l.compression == kRle8 || l.compression == kRle4;
+}
 
 // The AND mask of an icon: set bits are transparent. An entry that leaves it out is opaque.
 void applyMask(const Layout& l, ByteSpan mask, QImage& image) {

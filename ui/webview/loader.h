@@ -1,0 +1,19 @@
+// Loading the web view module and setting up the engine's process environment. Compiled into the
+// tool (not the module): it is what finds and starts the module.
+#pragma once
+
+#include <QByteArray>
+
+namespace qql::ui {
+
+class WebViewFactory;
+
+// The module's factory, loaded the first time; nullptr when the module or the engine cannot be had.
+WebViewFactory* webViewFactory();
+
+// Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
+// Call before the engine is loaded (start-up does it before the QApplication exists).
+void prepareWebEngine();
+QByteArray chromiumFlags(QByteArray flags, bool root);
+
+}  // namespace qql::ui
