@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <new>
+#include <optional>
 
+#include "app/cli.h"
 #include "app/fatal.h"
 #include "app/start.h"
 
@@ -31,5 +33,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 #endif
 
 int main(int argc, char** argv) {
+    // Commands of our own run without a display; everything else starts the windows.
+    if (const std::optional<int> status = qql::app::runCommand(argc, argv)) return *status;
     return qql::app::start(argc, argv);
 }
