@@ -1,41 +1,130 @@
 #!/usr/bin/env python3
-"""Draws the program's 32 x 32 icon (a magnifying glass over a blue disc) into icon.png.
+"""Draws the program's icon, a magnifying glass over the outline of a person: icon.png (32 x 32,
+embedded in the binary and used by every window), icons/<N>x<N>.png for the desktop's icon theme
+and icons/scalable.svg, all from one list of shapes.
 
-Plain Python, no imaging library: the PNG is written by hand. Run it again after changing it."""
+Plain Python, no imaging library: each shape is a signed distance (negative inside), and a pixel
+takes as much of a shape's colour as the shape covers of it, which gives smooth edges at every
+size. The PNG files are written by hand. Run it again after changing it."""
 import math
 import os
 import struct
 import zlib
 
-SIZE = 32
+SIZES = (16, 24, 32, 48, 64, 128, 256)
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+LENS = (0.42, 0.42)
+RIM = (28, 68, 156)
 
 
-def pixel(x, y):
-    cx, cy = 13.0, 13.0
-    d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-    # Handle: a thick diagonal bar from the lens to the lower right corner.
-    t = ((x + 0.5 - cx) + (y + 0.5 - cy)) / 2.0
-    off = abs((x + 0.5 - cx) - (y + 0.5 - cy)) / math.sqrt(2)
-    if 8.5 < t * math.sqrt(2) < 20 and off < 2.6:
-        return (110, 70, 20, 255)
-    if d < 8.0:
-        return (120, 190, 255, 255)  # glass
-    if d < 11.0:
-        return (30, 60, 150, 255)  # rim
-    return (0, 0, 0, 0)
+def circle(cx, cy, r):
+    return {"kind": "circle", "c": (cx, cy), "r": r}
 
 
-def png(width, height, rows):
+def capsule(ax, ay, bx, by, r):
+    return {"kind": "capsule", "a": (ax, ay), "b": (bx, by), "r": r}
+
+
+def clipped(shape, clip):
+    return dict(shape, clip=clip)
+
+
+# Bottom to top; coordinates and sizes are fractions of the icon's side, y downwards.
+SHAPES = [
+    (capsule(0.62, 0.62, 0.87, 0.87, 0.085), (122, 74, 30), 1.0),    # handle
+    (circle(*LENS, 0.34), RIM, 1.0),                                  # rim
+    (circle(*LENS, 0.265), (176, 218, 255), 1.0),                     # glass
+    (circle(0.42, 0.355, 0.085), RIM, 1.0),                           # head
+    (clipped(circle(0.42, 0.62, 0.15), circle(*LENS, 0.265)), RIM, 1.0),  # shoulders
+    (circle(0.30, 0.28, 0.04), (255, 255, 255), 0.85),                # shine on the glass
+]
+
+
+def distance(shape, x, y):
+    if shape["kind"] == "circle":
+        d = math.hypot(x - shape["c"][0], y - shape["c"][1]) - shape["r"]
+    else:
+        (ax, ay), (bx, by) = shape["a"], shape["b"]
+        vx, vy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+        d = math.hypot(x - (ax + t * vx), y - (ay + t * vy)) - shape["r"]
+    if "clip" in shape:
+        d = max(d, distance(shape["clip"], x, y))
+    return d
+
+
+def render(size):
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            x, y = (px + 0.5) / size, (py + 0.5) / size
+            r = g = b = a = 0.0  # premultiplied
+            for shape, colour, alpha in SHAPES:
+                # Coverage of the pixel: the distance in pixels from the edge, over one pixel.
+                cover = max(0.0, min(1.0, 0.5 - distance(shape, x, y) * size)) * alpha
+                if cover == 0.0:
+                    continue
+                r = colour[0] * cover + r * (1 - cover)
+                g = colour[1] * cover + g * (1 - cover)
+                b = colour[2] * cover + b * (1 - cover)
+                a = cover + a * (1 - cover)
+            if a == 0.0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(round(v / a) for v in (r, g, b)) + (round(a * 255),))
+        rows.append(row)
+    return rows
+
+
+def png(size, rows):
     def chunk(tag, data):
         c = struct.pack(">I", len(data)) + tag + data
         return c + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
     raw = b"".join(b"\x00" + bytes(v for px in row for v in px) for row in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-rows = [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)]
-out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "icon.png")
-with open(out, "wb") as f:
-    f.write(png(SIZE, SIZE, rows))
+def svg():
+    unit = 256
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           f'<svg xmlns="http://www.w3.org/2000/svg" width="{unit}" height="{unit}" '
+           f'viewBox="0 0 {unit} {unit}">']
+    clips = 0
+
+    def element(shape, extra):
+        if shape["kind"] == "circle":
+            cx, cy = (v * unit for v in shape["c"])
+            return f'<circle cx="{cx:g}" cy="{cy:g}" r="{shape["r"] * unit:g}"{extra}/>'
+        (ax, ay), (bx, by) = ((v * unit for v in p) for p in (shape["a"], shape["b"]))
+        return (f'<line x1="{ax:g}" y1="{ay:g}" x2="{bx:g}" y2="{by:g}" '
+                f'stroke-width="{2 * shape["r"] * unit:g}" stroke-linecap="round"{extra}/>')
+
+    for shape, colour, alpha in SHAPES:
+        paint = "#%02x%02x%02x" % colour
+        attr = "stroke" if shape["kind"] == "capsule" else "fill"
+        extra = f' {attr}="{paint}"' + (f' opacity="{alpha:g}"' if alpha < 1 else "")
+        if "clip" in shape:
+            clips += 1
+            out.append(f'<clipPath id="clip{clips}">{element(shape["clip"], "")}</clipPath>')
+            extra += f' clip-path="url(#clip{clips})"'
+        out.append(element(shape, extra))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+for size in SIZES:
+    image = png(size, render(size))
+    write(os.path.join(HERE, "icons", f"{size}x{size}.png"), image)
+    if size == 32:
+        write(os.path.join(HERE, "icon.png"), image)
+write(os.path.join(HERE, "icons", "scalable.svg"), svg().encode())
