@@ -623,8 +623,8 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
     }
 }
 
-// A copy of the executable without the module beside it: the pet button shows nothing and
-// reports nothing, and the tool goes on.
+// A copy of the executable without the module beside it: the pet and fortune buttons show no
+// window, each says why on standard error, and the tool goes on.
 TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("qqlookup"));
@@ -649,6 +649,10 @@ TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
     const test::ToolRun run = test::runTool(options);
     expectCleanExit(run);
     EXPECT_EQ(run.boxes.size(), 1);  // the start-up notice, nothing more
+    const QString why = QStringLiteral(
+        "qqlookup: the pet and fortune windows cannot open: the web view module is not installed");
+    EXPECT_EQ(run.stderrText.count(why), 2) << run.stderrText.toStdString();
+    EXPECT_TRUE(run.stderrText.contains(dir.filePath(QStringLiteral("qqlookup-webview.so"))));
 }
 
 }  // namespace

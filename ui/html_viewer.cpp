@@ -1,6 +1,7 @@
 #include "ui/html_viewer.h"
 
 #include <QUrl>
+#include <cstdio>
 
 #include "ui/qtext.h"
 #include "ui/webview/loader.h"
@@ -10,7 +11,12 @@ namespace qql::ui {
 
 QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
     WebViewFactory* f = webViewFactory();
-    if (f == nullptr) return nullptr;
+    if (f == nullptr) {
+        // The window then does not open; say why, so that a button doing nothing is explained.
+        std::fprintf(stderr, "qqlookup: the pet and fortune windows cannot open: %s\n",
+                     qUtf8Printable(webViewProblem()));
+        return nullptr;
+    }
     WebViewSettings settings;
     settings.fontSize = def.fontSize;
     settings.offline = def.offline;

@@ -34,6 +34,11 @@ void provideSharedContext() {
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
+QString& problem() {
+    static QString text;
+    return text;
+}
+
 }  // namespace
 
 // Loaded once, from the executable's folder (a build tree) or from where it is installed, and
@@ -45,16 +50,28 @@ WebViewFactory* webViewFactory() {
         prepareWebEngine();
         provideSharedContext();
         const QDir bin(QCoreApplication::applicationDirPath());
+        QStringList looked;
         for (const QString& dir :
              {bin.path(), bin.filePath(QStringLiteral(QQLOOKUP_WEBVIEW_INSTALLED_DIR))}) {
-            const QString path = QDir(dir).filePath(QStringLiteral(QQLOOKUP_WEBVIEW_MODULE));
+            const QString path =
+                QDir::cleanPath(QDir(dir).filePath(QStringLiteral(QQLOOKUP_WEBVIEW_MODULE)));
+            looked << path;
             if (!QFileInfo::exists(path)) continue;
             QPluginLoader loader(path);
-            return qobject_cast<WebViewFactory*>(loader.instance());
+            if (auto* f = qobject_cast<WebViewFactory*>(loader.instance())) return f;
+            problem() = QStringLiteral("the web view module %1 does not load: %2")
+                            .arg(path, loader.errorString());
+            return static_cast<WebViewFactory*>(nullptr);
         }
+        problem() = QStringLiteral("the web view module is not installed (looked for %1)")
+                        .arg(looked.join(QStringLiteral(" and ")));
         return static_cast<WebViewFactory*>(nullptr);
     }();
     return loaded;
+}
+
+QString webViewProblem() {
+    return problem();
 }
 
 QByteArray chromiumFlags(QByteArray flags, bool root) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace qql::ui {
 
@@ -10,6 +11,8 @@ class WebViewFactory;
 
 // The module's factory, loaded the first time; nullptr when the module or the engine cannot be had.
 WebViewFactory* webViewFactory();
+// Why webViewFactory() gave nullptr, for the user; empty while it has not.
+QString webViewProblem();
 
 // Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
 // Call before the engine is loaded (start-up does it before the QApplication exists).
