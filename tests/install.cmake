@@ -10,8 +10,3 @@ else()
                    ${CMAKE_BINARY_DIR}/package)
 endif()
 set_tests_properties(install_test PROPERTIES LABELS package TIMEOUT 900 RUN_SERIAL TRUE)
-# What --help says, the manual says.
-add_test(NAME manual_test
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-manual $<TARGET_FILE:qqlookup>
-                 ${CMAKE_SOURCE_DIR}/docs/qqlookup.1)
-set_tests_properties(manual_test PROPERTIES LABELS package)

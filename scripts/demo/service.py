@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""service.py PORT LOG: a small sample QQ service on 127.0.0.1:PORT for `scripts/run --demo`,
+"""service.py PORT LOG: a small sample QQ service on 127.0.0.1:PORT (0: any free port, said on
+its first line of output) for `scripts/run --demo`,
 so that the tool can be tried without the internet. It draws its sample pictures itself when it
 starts, answers what the tool asks for, and writes one line per request to LOG.
 
@@ -210,5 +211,5 @@ if __name__ == "__main__":
         server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     except OSError as e:
         sys.exit(f"demo service: cannot listen on 127.0.0.1:{port}: {e.strerror}")
-    print(f"demo service: listening on 127.0.0.1:{port}", flush=True)
+    print(f"demo service: listening on 127.0.0.1:{server.server_address[1]}", flush=True)
     server.serve_forever()
