@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "picture/picture.h"
 #include "tests/picture_fixtures.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
-#include "picture/picture.h"
 
 namespace qql {
 namespace {
