@@ -528,10 +528,11 @@ bool running(qint64 pid) {
     const qsizetype close = s.lastIndexOf(')');
     return close > 0 && s.size() > close + 2 && s[close + 2] != 'Z';
 }
-bool webEngineLoaded(qint64 pid) {
+bool mapped(qint64 pid, const char* library) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngine");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
+bool webEngineLoaded(qint64 pid) { return mapped(pid, "libQt6WebEngine"); }
 
 // The main window's buttons, at the middle of their rectangles.
 constexpr QPoint kPetButton(224, 41), kFortuneButton(224, 113), kSpaceButton(224, 65);
@@ -588,6 +589,8 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             ids["main"] = findWindow(kMainTitle);
             ASSERT_FALSE(ids["main"].isEmpty());
             EXPECT_FALSE(webEngineLoaded(pid));
+            // Nor is the fetch's library: it comes with the first fetch.
+            EXPECT_FALSE(mapped(pid, "/libcurl"));
             ASSERT_TRUE(clickIn(ids["main"], kPetButton));
             ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
             QStringList others = visibleWindows(pid);
