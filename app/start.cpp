@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QStyleFactory>
 #include <QWindow>
 
 #include "app/fatal.h"
 #include "app/shell.h"
 #include "hooks/hooks.h"
+#include "ui/tool_icon.h"
 #include "ui/webview/loader.h"
 
 namespace qql::app {
@@ -22,7 +22,7 @@ int start(int argc, char** argv) {
     // The tool decides when it ends (its last window gone), not Qt.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qqlookup/icon.png")));
+    QApplication::setWindowIcon(ui::toolIcon());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     Shell shell;

@@ -591,6 +591,9 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             EXPECT_FALSE(webEngineLoaded(pid));
             // Nor is the fetch's library: it comes with the first fetch.
             EXPECT_FALSE(mapped(pid, "/libcurl"));
+            // The icon and the first picture come through the tool's own decoders, not Qt's
+            // image plugins.
+            EXPECT_FALSE(mapped(pid, "/imageformats/"));
             ASSERT_TRUE(clickIn(ids["main"], kPetButton));
             ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
             QStringList others = visibleWindows(pid);
