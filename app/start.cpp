@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStyleFactory>
 #include <QWindow>
+#include <cstdlib>
 
 #include "app/fatal.h"
 #include "app/shell.h"
@@ -13,7 +14,7 @@
 
 namespace qql::app {
 
-int start(int argc, char** argv) {
+int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start create an OpenGL
     // context (about 65 ms here, most of the start-up) for the web view that most runs never open.
     // The web engine's flags go into the environment while this is the only thread.
@@ -25,7 +26,7 @@ int start(int argc, char** argv) {
     QApplication::setWindowIcon(ui::toolIcon());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    Shell shell;
+    Shell shell(bindings);
     QObject::connect(&shell, &Shell::finished, &app, &QCoreApplication::exit);
     switch (shell.load(ui::windowDef(WindowId::Main))) {
         case LoadResult::Failed:
