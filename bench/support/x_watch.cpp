@@ -245,6 +245,19 @@ std::vector<pid_t> tree(pid_t pid) {
 
 }  // namespace
 
+bool run(const std::vector<std::string>& args) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void end(pid_t pid) {
     if (pid <= 0) return;
     // With every process it started (a web engine's helpers), which would outlive it otherwise.

@@ -59,6 +59,9 @@ private:
     unsigned netWmName_ = 0, netWmPid_ = 0, utf8_ = 0, protocols_ = 0, deleteWindow_ = 0;
 };
 
+// Runs a program found on PATH to its end; true if it exited with 0.
+bool run(const std::vector<std::string>& args);
+
 // Ends a process started by XWatch::start and reaps it.
 void end(pid_t pid);
 
