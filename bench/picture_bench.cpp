@@ -299,23 +299,35 @@ void playingCpu() {
     }
     // A repaint costs where it is drawn too: on X11, in the X server, counted with ours.
     const pid_t server = displayServer();
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = processCpuSeconds();
-    const double serverBefore = server > 0 ? cpuSecondsOf(server) : 0;
-    runEventLoop(5s);
-    const double ours = processCpuSeconds() - cpuBefore;
-    const double xs = server > 0 ? cpuSecondsOf(server) - serverBefore : 0;
-    const double seconds = wall.elapsed() / 1000.0;
-    const double share = 100 * (ours + xs) / seconds;
+    // Ten windows of one second each (two cycles of the animation), the median of them: a
+    // burst of load elsewhere on the machine inflates one window, not the figure.
+    std::vector<double> total, oursShare, serverShare;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = processCpuSeconds();
+        const double serverBefore = server > 0 ? cpuSecondsOf(server) : 0;
+        runEventLoop(1s);
+        const double seconds = wall.elapsed() / 1000.0;
+        const double ours = 100 * (processCpuSeconds() - cpuBefore) / seconds;
+        const double xs = server > 0 ? 100 * (cpuSecondsOf(server) - serverBefore) / seconds : 0;
+        total.push_back(ours + xs);
+        oursShare.push_back(ours);
+        serverShare.push_back(xs);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double share = median(total);
     constexpr double kGoal = 1.0;
     std::printf("%-64s %8.3f %%  goal < %.2f %% %s\n",
                 server > 0 ? "animation: 20-frame GIF at 10 fps shown, CPU of a core with X's"
                            : "animation: 20-frame GIF at 10 fps shown, CPU (no X server)",
                 share, kGoal, share < kGoal ? "" : "MISSED");
     std::printf("%-64s %8.3f %% + %.3f %%  (no goal)\n",
-                "animation: of it, the box's process + the X server", 100 * ours / seconds,
-                100 * xs / seconds);
+                "animation: of it, the box's process + the X server", median(oursShare),
+                median(serverShare));
 }
 
 // Request to joined, at random moments of playing.
