@@ -96,7 +96,7 @@ double openPetOnce(qql::app::Shell& shell) {
     qql::ui::ToolWindow* pet = shell.window(qql::WindowId::Pet);
     if (!QTest::qWaitForWindowExposed(pet, 30000)) return -1;
     const double t = ms(Clock::now() - t0);
-    shell.destroy(qql::ui::windowDef(qql::WindowId::Pet));
+    shell.destroy(qql::WindowId::Pet);
     if (!QTest::qWaitFor([&] { return shell.window(qql::WindowId::Pet) == nullptr; }, 10000))
         return -1;
     return t;

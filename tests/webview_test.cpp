@@ -532,7 +532,9 @@ bool mapped(qint64 pid, const char* library) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
-bool webEngineLoaded(qint64 pid) { return mapped(pid, "libQt6WebEngine"); }
+bool webEngineLoaded(qint64 pid) {
+    return mapped(pid, "libQt6WebEngine");
+}
 
 // The main window's buttons, at the middle of their rectangles.
 constexpr QPoint kPetButton(224, 41), kFortuneButton(224, 113), kSpaceButton(224, 65);

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QPixmap>
 
-#include "ui/picture/picture.h"
+#include "picture/picture.h"
 
 namespace qql::ui {
 
