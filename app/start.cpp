@@ -2,18 +2,19 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QStyleFactory>
 #include <QWindow>
+#include <cstdlib>
 
 #include "app/fatal.h"
 #include "app/shell.h"
 #include "hooks/hooks.h"
+#include "ui/tool_icon.h"
 #include "ui/webview/loader.h"
 
 namespace qql::app {
 
-int start(int argc, char** argv) {
+int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start create an OpenGL
     // context (about 65 ms here, most of the start-up) for the web view that most runs never open.
     // The web engine's flags go into the environment while this is the only thread.
@@ -22,10 +23,10 @@ int start(int argc, char** argv) {
     // The tool decides when it ends (its last window gone), not Qt.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/qqlookup/icon.png")));
+    QApplication::setWindowIcon(ui::toolIcon());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-    Shell shell;
+    Shell shell(bindings);
     QObject::connect(&shell, &Shell::finished, &app, &QCoreApplication::exit);
     switch (shell.load(ui::windowDef(WindowId::Main))) {
         case LoadResult::Failed:

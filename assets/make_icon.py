@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, a magnifying glass over the outline of a person: icon.png (32 x 32,
-embedded in the binary and used by every window), icons/<N>x<N>.png for the desktop's icon theme
-and icons/scalable.svg, all from one list of shapes.
+"""Draws the program's icon, a magnifying glass over the outline of a person: icon.png (32 x 32)
+and the same as icon.ico (embedded in the binary and used by every window), icons/<N>x<N>.png
+for the desktop's icon theme and icons/scalable.svg, all from one list of shapes.
 
 Plain Python, no imaging library: each shape is a signed distance (negative inside), and a pixel
 takes as much of a shape's colour as the shape covers of it, which gives smooth edges at every
@@ -116,6 +116,25 @@ def svg():
     return "\n".join(out) + "\n"
 
 
+def ico(size, rows):
+    """The 32 x 32 rendition as an icon file, which the program reads with its own decoder (so no
+    image plugin is probed at start): one 32-bpp entry, rows bottom-up in B, G, R, A, then the
+    AND mask (set where the picture is transparent)."""
+    pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows) for (r, g, b, a) in row)
+    mask_stride = (size + 31) // 32 * 4
+    mask = b""
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, (_, _, _, a) in enumerate(row):
+            if a == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        mask += bytes(bits)
+    dib = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels) + len(mask),
+                      0, 0, 0, 0) + pixels + mask
+    return (struct.pack("<HHH", 0, 1, 1)
+            + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(dib), 22) + dib)
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
@@ -127,4 +146,5 @@ for size in SIZES:
     write(os.path.join(HERE, "icons", f"{size}x{size}.png"), image)
     if size == 32:
         write(os.path.join(HERE, "icon.png"), image)
+        write(os.path.join(HERE, "icon.ico"), ico(size, render(size)))
 write(os.path.join(HERE, "icons", "scalable.svg"), svg().encode())

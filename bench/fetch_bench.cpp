@@ -1,6 +1,9 @@
-// The fetch against a bare libcurl easy transfer of the same body into a std::string, both from
-// one loopback server that closes every connection after its answer: what the fetch adds (its
-// address splitting, per-request options, idle watch and heap blocks) over the transfer itself.
+// The fetch against a bare libcurl easy transfer of the same body into a std::string reserved
+// from the Content-Length, both from one loopback server that closes every connection after its
+// answer: what the fetch adds (its address splitting, per-request options, idle watch, heap
+// blocks, and the forwarding of its calls to the library it opened) over the transfer itself.
+// Both go through the same forwarding entry points here, the bare transfer's calls included
+// (this program links libcurl too, and the fetch's definitions of them come first).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -54,8 +57,21 @@ void fetchBody(benchmark::State& state, const Size* size) {
     }
 }
 
-std::size_t append(char* data, std::size_t, std::size_t n, void* s) {
-    static_cast<std::string*>(s)->append(data, n);
+// The body into a std::string reserved from the Content-Length once, as the fetch sizes its block:
+// the baseline is a careful bare transfer, not one that grows a string piece by piece.
+struct BareBody {
+    CURL* handle;
+    std::string bytes;
+};
+
+std::size_t append(char* data, std::size_t, std::size_t n, void* userdata) {
+    auto& body = *static_cast<BareBody*>(userdata);
+    if (body.bytes.empty()) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0) body.bytes.reserve(static_cast<std::size_t>(length));
+    }
+    body.bytes.append(data, n);
     return n;
 }
 
@@ -65,11 +81,11 @@ void bareCurl(benchmark::State& state, const Size* size) {
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append);
     for (auto _ : state) {
-        std::string body;
+        BareBody body{h, {}};
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-        if (curl_easy_perform(h) != CURLE_OK || body.size() != size->bytes)
+        if (curl_easy_perform(h) != CURLE_OK || body.bytes.size() != size->bytes)
             state.SkipWithError("bare transfer failed");
-        benchmark::DoNotOptimize(body.data());
+        benchmark::DoNotOptimize(body.bytes.data());
     }
     curl_easy_cleanup(h);
 }

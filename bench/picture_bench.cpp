@@ -8,10 +8,16 @@
 // Prints one line per figure with its goal beside it; a missed goal is marked MISSED.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <malloc.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMovie>
 #include <QTimer>
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -134,36 +141,43 @@ void BM_JpegQt(benchmark::State& state) {
     }
 }
 
-void BM_GifOurs(benchmark::State& state) {
-    for (auto _ : state) {
-        std::optional<qql::picture::GifAnimation> frames = qql::picture::decodeGif(gif());
-        if (!frames || frames->frames.size() != 100) state.SkipWithError("decode failed");
-        qql::picture::Compositor compositor(
-            std::make_shared<const qql::picture::GifAnimation>(std::move(*frames)));
-        QImage shown;
-        for (int i = 0; i < 100; ++i) {
-            shown = compositor.next();
-            benchmark::DoNotOptimize(shown.constBits());
-        }
+// One decode and compose of all 100 frames; false if it failed.
+bool gifOursOnce() {
+    std::optional<qql::picture::GifAnimation> frames = qql::picture::decodeGif(gif());
+    if (!frames || frames->frames.size() != 100) return false;
+    qql::picture::Compositor compositor(
+        std::make_shared<const qql::picture::GifAnimation>(std::move(*frames)));
+    QImage shown;
+    for (int i = 0; i < 100; ++i) {
+        shown = compositor.next();
+        benchmark::DoNotOptimize(shown.constBits());
     }
+    return true;
+}
+
+bool gifQMovieOnce() {
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(gif().data()),
+                                              static_cast<qsizetype>(gif().size()));
+    QBuffer buffer(&data);
+    QMovie movie(&buffer, "GIF");
+    movie.setCacheMode(QMovie::CacheNone);
+    QImage shown;
+    int frames = 0;
+    for (; frames < 100 && movie.jumpToNextFrame(); ++frames) {
+        shown = movie.currentImage();
+        benchmark::DoNotOptimize(shown.constBits());
+    }
+    return frames == 100;
+}
+
+void BM_GifOurs(benchmark::State& state) {
+    for (auto _ : state)
+        if (!gifOursOnce()) state.SkipWithError("decode failed");
 }
 
 void BM_GifQMovie(benchmark::State& state) {
-    const QByteArray data(reinterpret_cast<const char*>(gif().data()),
-                          static_cast<qsizetype>(gif().size()));
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(data);
-        QMovie movie(&buffer, "GIF");
-        movie.setCacheMode(QMovie::CacheNone);
-        QImage shown;
-        int frames = 0;
-        for (; frames < 100 && movie.jumpToNextFrame(); ++frames) {
-            shown = movie.currentImage();
-            benchmark::DoNotOptimize(shown.constBits());
-        }
-        if (frames != 100) state.SkipWithError("QMovie stopped early");
-    }
+    for (auto _ : state)
+        if (!gifQMovieOnce()) state.SkipWithError("QMovie stopped early");
 }
 
 // Median time per iteration of every benchmark, in milliseconds.
@@ -197,10 +211,70 @@ void printRatio(const char* what, double ours, double base, double goal) {
                 ratio, goal, ratio <= goal ? "" : "MISSED");
 }
 
+// Both sides timed once per round, in alternating order, for many rounds: the median of the
+// per-round ratios, so that load from elsewhere falls on both sides of a ratio alike.
+struct Paired {
+    double ours = 0, base = 0, ratio = 0;  // medians, in ms
+};
+template <typename A, typename B>
+Paired pairedRounds(int rounds, A ours, B base) {
+    using Clock = std::chrono::steady_clock;
+    const auto time = [](auto& f) {
+        const auto t0 = Clock::now();
+        if (!f()) return -1.0;
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    std::vector<double> a, b, r;
+    for (int i = 0; i < rounds; ++i) {
+        double x = 0, y = 0;
+        if (i % 2 == 0) {
+            x = time(ours);
+            y = time(base);
+        } else {
+            y = time(base);
+            x = time(ours);
+        }
+        if (x < 0 || y < 0) return {};
+        a.push_back(x);
+        b.push_back(y);
+        r.push_back(x / y);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(a), median(b), median(r)};
+}
+
 double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The X server's process: the peer of the application's display connection.
+pid_t displayServer() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return -1;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(xcb_get_file_descriptor(x11->connection()), SOL_SOCKET, SO_PEERCRED, &peer,
+                   &size) != 0)
+        return -1;
+    return peer.pid;
+}
+
+// CPU time of another process so far, all its threads, from the scheduler's nanosecond counts
+// (/proc/<pid>/stat counts in ticks of 10 ms, too coarse for a few seconds of a light load).
+double cpuSecondsOf(pid_t pid) {
+    double ns = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream stat(tasks.filePath(task + QStringLiteral("/schedstat")).toStdString());
+        double onCpu = 0;
+        if (stat >> onCpu) ns += onCpu;
+    }
+    return ns / 1e9;
 }
 
 void runEventLoop(std::chrono::milliseconds duration) {
@@ -223,16 +297,37 @@ void playingCpu() {
         std::printf("animation: FAILED (the box did not start playing)\n");
         return;
     }
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = processCpuSeconds();
-    runEventLoop(5s);
-    const double cpu = processCpuSeconds() - cpuBefore;
-    const double share = 100 * cpu / (wall.elapsed() / 1000.0);
+    // A repaint costs where it is drawn too: on X11, in the X server, counted with ours.
+    const pid_t server = displayServer();
+    // Ten windows of one second each (two cycles of the animation), the median of them: a
+    // burst of load elsewhere on the machine inflates one window, not the figure.
+    std::vector<double> total, oursShare, serverShare;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpuBefore = processCpuSeconds();
+        const double serverBefore = server > 0 ? cpuSecondsOf(server) : 0;
+        runEventLoop(1s);
+        const double seconds = wall.elapsed() / 1000.0;
+        const double ours = 100 * (processCpuSeconds() - cpuBefore) / seconds;
+        const double xs = server > 0 ? 100 * (cpuSecondsOf(server) - serverBefore) / seconds : 0;
+        total.push_back(ours + xs);
+        oursShare.push_back(ours);
+        serverShare.push_back(xs);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double share = median(total);
     constexpr double kGoal = 1.0;
     std::printf("%-64s %8.3f %%  goal < %.2f %% %s\n",
-                "animation: 20-frame GIF at 10 fps in a shown box, CPU of a core", share, kGoal,
-                share < kGoal ? "" : "MISSED");
+                server > 0 ? "animation: 20-frame GIF at 10 fps shown, CPU of a core with X's"
+                           : "animation: 20-frame GIF at 10 fps shown, CPU (no X server)",
+                share, kGoal, share < kGoal ? "" : "MISSED");
+    std::printf("%-64s %8.3f %% + %.3f %%  (no goal)\n",
+                "animation: of it, the box's process + the X server", median(oursShare),
+                median(serverShare));
 }
 
 // Request to joined, at random moments of playing.
@@ -260,6 +355,12 @@ void stopLatency() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (every 320 x 240 frame is one) always from the heap, which is never trimmed
+    // meanwhile: left to glibc's sliding thresholds, whether QMovie's per-frame images came from
+    // fresh mappings or from the heap depended on what ran before in the process, and its time
+    // (and the ratio) swung by a factor of two from one run of the benchmark to the next.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("jpeg/ours", BM_JpegOurs),
@@ -269,6 +370,8 @@ int main(int argc, char** argv) {
                     benchmark::RegisterBenchmark("gif/qmovie", BM_GifQMovie)})
         b->Unit(benchmark::kMillisecond)->Repetitions(9)->MinTime(0.2)->UseRealTime();
     jpeg(), gif();  // made before the clock runs
+    // Each GIF side a few times before any is timed: warm caches and a grown heap for both.
+    for (int i = 0; i < 3; ++i) gifOursOnce(), gifQMovieOnce();
     std::vector<char*> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.push_back(interleave);
@@ -281,8 +384,16 @@ int main(int argc, char** argv) {
                medians["jpeg/ours"], medians["jpeg/raw"], 1.1);
     printRatio("picture: decode a 1-Mpixel JPEG vs QImage::fromData", medians["jpeg/ours"],
                medians["jpeg/qt"], 1.0);
-    printRatio("picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie",
-               medians["gif/ours"], medians["gif/qmovie"], 1.0);
+    // The GIF figure from paired rounds: Google Benchmark's separate repetitions of each side
+    // left it at the mercy of the machine's load between them.
+    const Paired g = pairedRounds(101, gifOursOnce, gifQMovieOnce);
+    if (g.ratio <= 0) {
+        std::printf("picture: GIF vs QMovie FAILED\n");
+    } else {
+        std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n",
+                    "picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie", g.ours,
+                    g.base, g.ratio, 1.0, g.ratio <= 1.0 ? "" : "MISSED");
+    }
     playingCpu();
     stopLatency();
     benchmark::Shutdown();

@@ -1,70 +1,109 @@
-// Start-up time of qqlookup (to its main window shown, the notice dismissed at once) against a
-// bare Qt program showing one empty 310 x 308 window, run alternately on the current display.
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
+// Start-up of the shipped tool, timed from outside as a user sees it: from spawn to the main
+// window's MapNotify on the X display, with the start-up notice really mapped and closed the
+// moment it maps (support/x_watch.h). Against, in the same rounds and in a fresh random order
+// each round: the floor (a hand-written Qt program doing the same work, startup_floor.cpp), an
+// empty Qt window, and both the tool and the floor without the notice. The figures are medians of
+// the per-round ratios, so that load from elsewhere falls on both sides of a ratio alike. Also
+// the resident memory of the tool and of the floor once started.
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "bench/support/x_watch.h"
 
 namespace {
 
-double runOnce(const char* exe, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProgram(QString::fromUtf8(exe));
-    const auto t0 = std::chrono::steady_clock::now();
-    p.start();
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "startup_bench: %s did not end cleanly\n", exe);
-        return -1;
-    }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
+using namespace qql::bench;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+constexpr int kRounds = 31;
+constexpr double kGoal = 1.10;
+
+struct Subject {
+    const char* name;
+    Launch launch;
+    bool notice;
+    bool memory;  // resident memory read after start
+};
+
+void line(const char* what, double ours, double base, double ratio, double goal) {
+    std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  ", what, ours, base, ratio);
+    if (goal > 0)
+        std::printf("goal <= %.2f %s\n", goal, ratio <= goal ? "" : "MISSED");
+    else
+        std::printf("(no goal)\n");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
-    // The notice is dismissed as soon as it shows; the opener is the recording stand-in if it is
-    // first on PATH, else nothing is opened at all.
-    env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir.filePath(QStringLiteral("boxes")));
-    env.insert(QStringLiteral("PATH"),
-               QStringLiteral(QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:") +
-                   env.value(QStringLiteral("PATH")));
-    QProcessEnvironment withControls = env;
-    withControls.insert(QStringLiteral("BARE_WITH_CONTROLS"), QStringLiteral("1"));
-    constexpr int kRuns = 15;
-    std::vector<double> tool, bare, bareControls;
-    runOnce(QQLOOKUP_EXE, env);  // warm the file cache for all
-    runOnce(BARE_EXE, withControls);
-    for (int i = 0; i < kRuns; ++i) {
-        tool.push_back(runOnce(QQLOOKUP_EXE, env));
-        bare.push_back(runOnce(BARE_EXE, env));
-        bareControls.push_back(runOnce(BARE_EXE, withControls));
-    }
-    for (const auto* v : {&tool, &bare, &bareControls})
-        if (*std::min_element(v->begin(), v->end()) < 0) return 1;
-    const double t = median(tool);
-    const auto report = [t](const char* what, double base, double goal) {
-        const double ratio = t / base;
-        std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  goal <= %.2f %s\n", what, t, base,
-                    ratio, goal, ratio <= goal ? "" : "MISSED");
+int main() {
+    // The opener is the do-nothing stand-in on both sides: a real one would start a browser.
+    const std::string path = "PATH=" QQLOOKUP_SOURCE_DIR "/tests/support/fake-bin:" +
+                             std::string(std::getenv("PATH") ? std::getenv("PATH") : "");
+    const std::vector<std::string> env{path, "QQLOOKUP_TEST_OPENED="};
+    std::vector<Subject> subjects{
+        {"tool", {QQLOOKUP_EXE, {}, env}, true, true},
+        {"floor", {FLOOR_EXE, {"floor"}, env}, true, true},
+        {"tool, no notice", {NO_NOTICE_EXE, {}, env}, false, false},
+        {"floor, no notice", {FLOOR_EXE, {"floor", "--no-notice"}, env}, false, false},
+        {"empty window", {FLOOR_EXE, {"empty"}, env}, false, false},
     };
-    // The notice belongs to every start, so it is in the figure, dismissed as soon as it shows.
-    report("startup: main window shown (notice at once) vs empty Qt window", median(bare), 1.5);
-    // Not a goal of its own: how much of the above is what any window with these texts costs.
-    std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  (no goal)\n",
-                "startup: same vs Qt window with the same widgets by hand", t, median(bareControls),
-                t / median(bareControls));
+    XWatch x;
+    std::map<std::string, std::vector<double>> ms, noticeMs, kib;
+    std::map<std::string, int> noticesSeen;
+    // Warm the file cache for all of them.
+    for (const Subject& s : subjects)
+        if (auto r = x.start(s.launch)) end(r->pid);
+    std::mt19937 shuffle(12345);
+    for (int round = 0; round < kRounds; ++round) {
+        std::shuffle(subjects.begin(), subjects.end(), shuffle);
+        for (const Subject& s : subjects) {
+            const std::optional<StartUp> r = x.start(s.launch);
+            if (!r) {
+                std::printf("startup: %s did not show its main window FAILED\n", s.name);
+                return 1;
+            }
+            ms[s.name].push_back(r->mainMappedMs);
+            noticesSeen[s.name] += r->noticeMappedMs >= 0;
+            if (r->noticeMappedMs >= 0) noticeMs[s.name].push_back(r->noticeMappedMs);
+            if (s.memory) {
+                // Settled: the first paint done and the event loop idle.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                kib[s.name].push_back(static_cast<double>(rssKiB(r->pid)));
+            }
+            end(r->pid);
+        }
+    }
+    const auto pairedRatio = [&](const char* a, const char* b) {
+        std::vector<double> r;
+        for (int i = 0; i < kRounds; ++i) r.push_back(ms[a][i] / ms[b][i]);
+        return median(r);
+    };
+    for (const Subject& s : subjects)
+        if (s.notice && noticesSeen[s.name] != kRounds) {
+            std::printf("startup: %s mapped its notice in %d of %d runs FAILED\n", s.name,
+                        noticesSeen[s.name], kRounds);
+            return 1;
+        }
+    std::printf("startup: %d interleaved rounds, notice mapped and closed in every run\n", kRounds);
+    line("startup: main window mapped (notice closed) vs the floor", median(ms["tool"]),
+         median(ms["floor"]), pairedRatio("tool", "floor"), kGoal);
+    line("startup: main window mapped, no notice, vs the floor", median(ms["tool, no notice"]),
+         median(ms["floor, no notice"]), pairedRatio("tool, no notice", "floor, no notice"), kGoal);
+    line("startup: of it, spawn to the notice mapped, vs the floor", median(noticeMs["tool"]),
+         median(noticeMs["floor"]), median(noticeMs["tool"]) / median(noticeMs["floor"]), 0);
+    line("startup: the floor vs an empty Qt window", median(ms["floor"]),
+         median(ms["empty window"]), pairedRatio("floor", "empty window"), 0);
+    line("startup: the tool vs an empty Qt window", median(ms["tool"]), median(ms["empty window"]),
+         pairedRatio("tool", "empty window"), 0);
+    const double ours = median(kib["tool"]), floor = median(kib["floor"]);
+    std::printf("%-58s %7.1f MiB vs %6.1f MiB  ratio %.2f  goal <= %.2f %s\n",
+                "memory: resident after start vs the floor", ours / 1024, floor / 1024,
+                ours / floor, kGoal, ours / floor <= kGoal ? "" : "MISSED");
     return 0;
 }

@@ -3,5 +3,8 @@ qql_add_test(url_split_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/url_split_test.c
              LABELS fetch)
 qql_add_test(fetch_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_test.cpp LIBS qql_lookup CURL::libcurl
              LABELS fetch TIMEOUT 300)
+# Without libcurl on the system (its loading refused): quiet empty fetches, one message.
+qql_add_test(fetch_without_curl_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_without_curl_test.cpp
+             LIBS qql_lookup ${CMAKE_DL_LIBS} LABELS fetch)
 qql_add_test(fetch_actions_test QT SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_actions_test.cpp LIBS qql_shell
              LABELS fetch TIMEOUT 300)

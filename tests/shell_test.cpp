@@ -150,7 +150,13 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
          {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
           Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
         EXPECT_TRUE(f.testFlag(hint)) << hint;
-    EXPECT_FALSE(w->windowIcon().isNull());
+    // The icon the tool reads with its own decoder is the picture that the desktop entry installs.
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+    const QImage icon = w->windowIcon().pixmap(32, 32).toImage().convertToFormat(kFormat);
+    const QImage installed =
+        QImage(QStringLiteral(QQLOOKUP_SOURCE_DIR "/assets/icon.png")).convertToFormat(kFormat);
+    ASSERT_EQ(installed.size(), QSize(32, 32));
+    EXPECT_EQ(icon, installed);
 
     const QObjectList children = w->children();
     int previousIndex = INT_MAX;

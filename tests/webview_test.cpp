@@ -528,9 +528,12 @@ bool running(qint64 pid) {
     const qsizetype close = s.lastIndexOf(')');
     return close > 0 && s.size() > close + 2 && s[close + 2] != 'Z';
 }
-bool webEngineLoaded(qint64 pid) {
+bool mapped(qint64 pid, const char* library) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngine");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+bool webEngineLoaded(qint64 pid) {
+    return mapped(pid, "libQt6WebEngine");
 }
 
 // The main window's buttons, at the middle of their rectangles.
@@ -588,6 +591,11 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             ids["main"] = findWindow(kMainTitle);
             ASSERT_FALSE(ids["main"].isEmpty());
             EXPECT_FALSE(webEngineLoaded(pid));
+            // Nor is the fetch's library: it comes with the first fetch.
+            EXPECT_FALSE(mapped(pid, "/libcurl"));
+            // The icon and the first picture come through the tool's own decoders, not Qt's
+            // image plugins.
+            EXPECT_FALSE(mapped(pid, "/imageformats/"));
             ASSERT_TRUE(clickIn(ids["main"], kPetButton));
             ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
             QStringList others = visibleWindows(pid);

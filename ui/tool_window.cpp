@@ -6,7 +6,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include "ui/controls.h"
 #include "ui/qtext.h"
+#include "ui/tool_icon.h"
 
 namespace qql::ui {
 
@@ -57,7 +57,7 @@ void clearX11Title(QWindow* window) {
 
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
     setWindowTitle(qtext(def.title));
-    setWindowIcon(QIcon(QStringLiteral(":/qqlookup/icon.png")));
+    setWindowIcon(toolIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Background in the button face colour.
     QPalette pal = palette();

@@ -1,0 +1,25 @@
+// The tool itself, started by its own entry with its own binding table but for one row: the
+// main window's created event switches the XP look on and opens the maker's page without
+// showing the start-up notice. Only the benchmark builds it, to time start-up without the notice.
+#include <vector>
+
+#include "app/start.h"
+#include "lookup/addresses.h"
+
+namespace {
+
+void createdWithoutNotice(qql::Port& port) {
+    port.enableXpLook();
+    port.openAddress(qql::address::makerSite());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<qql::ui::Binding> table(qql::ui::bindings().begin(), qql::ui::bindings().end());
+    for (qql::ui::Binding& b : table)
+        if (b.window == qql::ui::windowDef(qql::WindowId::Main).id &&
+            b.event == qql::ui::Event::Created)
+            b.action = &createdWithoutNotice;
+    return qql::app::start(argc, argv, table);
+}

@@ -1,0 +1,74 @@
+// Start-up as a user sees it, watched from outside on the X display: a program is spawned, every
+// top-level window it maps is seen by its MapNotify, a window titled like the start-up notice is
+// closed the moment it maps (WM_DELETE_WINDOW, as its close box does), and the time from spawn to
+// the MapNotify of its first other window is the figure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace qql::bench {
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // "NAME=value" added to (or replacing in) the bench's own
+};
+
+struct StartUp {
+    double mainMappedMs = -1;    // spawn to the main window's MapNotify
+    double noticeMappedMs = -1;  // spawn to the notice's MapNotify; -1 if none came
+    pid_t pid = -1;              // still running: the caller ends it (see end())
+    unsigned mainWindow = 0;
+};
+
+class XWatch {
+public:
+    XWatch();  // the display of $DISPLAY; aborts with a message if there is none
+    ~XWatch();
+    XWatch(const XWatch&) = delete;
+    XWatch& operator=(const XWatch&) = delete;
+
+    // Spawns the program and waits (up to 30 s) until a window of it other than the notice is
+    // mapped. The notice (title "信息：") is closed as soon as it maps.
+    std::optional<StartUp> start(const Launch& launch);
+    // Waits for the next top-level window of pid mapped from now on; its id.
+    std::optional<unsigned> nextMapped(pid_t pid, std::chrono::milliseconds limit);
+    // The X server's process (the peer of this connection), for its CPU time.
+    pid_t serverPid() const;
+
+private:
+    struct Mapped {
+        unsigned window;
+        pid_t pid;
+        std::string title;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<Mapped> nextMap(std::chrono::steady_clock::time_point deadline);
+    void closeWindow(unsigned window);
+    unsigned atom(const char* name);
+
+    xcb_connection_t* c_ = nullptr;
+    unsigned root_ = 0;
+    unsigned netWmName_ = 0, netWmPid_ = 0, utf8_ = 0, protocols_ = 0, deleteWindow_ = 0;
+};
+
+// Runs a program found on PATH to its end; true if it exited with 0.
+bool run(const std::vector<std::string>& args);
+
+// Ends a process started by XWatch::start and reaps it.
+void end(pid_t pid);
+
+// Resident memory of a process, and of it with all its descendants, in KiB (from /proc).
+long rssKiB(pid_t pid);
+long treeRssKiB(pid_t pid);
+
+double median(std::vector<double> v);
+
+}  // namespace qql::bench
