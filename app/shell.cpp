@@ -123,7 +123,7 @@ void Shell::destroyWindow(WindowId id) {
 
 void Shell::setWebUrl(WindowId id, const Text& url) {
     if (QWidget* viewer = roleControl<QWidget>(id, &ui::WindowDef::webView))
-        ui::setHtmlViewerUrl(viewer, fromGbk(view(url)));
+        ui::setHtmlViewerUrl(viewer, view(url));
 }
 
 void Shell::openAddress(const Text& address) {

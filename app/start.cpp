@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/fatal.h"
+#include "app/platform.h"
 #include "app/shell.h"
 #include "hooks/hooks.h"
 #include "ui/tool_icon.h"
@@ -19,7 +20,9 @@ int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     // context (about 65 ms here, most of the start-up) for the web view that most runs never open.
     // The web engine's flags go into the environment while this is the only thread.
     ui::prepareWebEngine();
+    if (!preparePlatform()) return 1;
     QApplication app(argc, argv);
+    loadQtChinese();
     // The tool decides when it ends (its last window gone), not Qt.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

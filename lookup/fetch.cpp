@@ -147,19 +147,10 @@ Text requestTarget(const url::Parts& parts, std::string_view proxy) {
 // cookie paths (and builds a digest's uri) from this address's path, so it carries the path and
 // query too, with the spaces and high bytes that its parser refuses or would encode escaped.
 Text curlAddress(const url::Parts& parts) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", view(parts.host),
                      ":", view(decimal(parts.port))});
-    for (const char c : parts.target()) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == ' ' || b >= 0x80) {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
+    appendPercentEncoded(out, parts.target(),
+                         [](unsigned char b) { return b == ' ' || b >= 0x80; });
     return out;
 }
 

@@ -14,6 +14,20 @@ Text join(std::initializer_list<std::string_view> pieces) {
     return out;
 }
 
+void appendPercentEncoded(Text& out, std::string_view bytes, bool (*encode)(unsigned char)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (encode(b)) {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
+            out += c;
+        }
+    }
+}
+
 Text toGbk(const QString& s) {
     QStringEncoder encoder("GBK");
     const QByteArray bytes = encoder.encode(s);

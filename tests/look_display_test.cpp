@@ -1,6 +1,7 @@
 // The start-up notice of the real executable under a window manager: what it shows, that the main
 // window comes only after it, what the opener is handed, that Esc, Enter and the close box all
-// dismiss it as OK does, and that nothing is said when no handler opens the maker's page.
+// dismiss it as OK does, that it is a window of its own, and that nothing is said when no handler
+// opens the maker's page.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/x11_props.h"
 #include "tests/support/xdotool.h"
 
 namespace qql {
@@ -21,9 +23,10 @@ QString noticeText() {
     return QStringLiteral("本软件由 青禾软件站 制作 网址：http://") + kSite;
 }
 
-// The box report: caption, icon (none), modality (application), shown, one OK button, text.
+// The box report: caption, icon (none), modality (application), shown, one OK button reading
+// 确定 as Qt's Chinese texts have it, text.
 QString noticeReport() {
-    return QStringLiteral("信息：\t0\t2\t1\tOK|\t") + noticeText();
+    return QStringLiteral("信息：\t0\t2\t1\t确定|\t") + noticeText();
 }
 
 QString contents(const QString& path) {
@@ -106,7 +109,7 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
         // The notice stays up until it is dismissed for real.
         r.options.env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), QString());
         QString notice;
-        bool mainUpMeanwhile = true, openedMeanwhile = true;
+        bool mainUpMeanwhile = true, openedMeanwhile = true, ownWindow = false;
         r.options.whileRunning = [&](qint64) {
             if (!test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
@@ -118,6 +121,14 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
                 test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                QStringLiteral("--name"), QStringLiteral("号码百宝箱")});
             openedMeanwhile = QFile::exists(r.opened);
+            // A window of its own, without owner: a normal window with its own taskbar entry,
+            // not a dialog tied to the tool's other windows.
+            const WId id = notice.toULongLong();
+            ownWindow =
+                test::xprop(id, "WM_TRANSIENT_FOR").endsWith(QStringLiteral("not found.")) &&
+                test::xprop(id, "_NET_WM_WINDOW_TYPE") ==
+                    QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL") &&
+                !test::xprop(id, "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR"));
             test::xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"),
                                       notice, QStringLiteral("key"),
                                       QStringLiteral("--clearmodifiers")} +
@@ -128,6 +139,7 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
         ASSERT_FALSE(notice.isEmpty()) << "the notice never showed";
         EXPECT_FALSE(mainUpMeanwhile);
         EXPECT_FALSE(openedMeanwhile);
+        EXPECT_TRUE(ownWindow);
         EXPECT_FALSE(run.timedOut) << "the notice was not dismissed";
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         EXPECT_EQ(openedOnce(r.opened), QStringLiteral("http://") + kSite + QLatin1Char('\n'));

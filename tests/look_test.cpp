@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/platform.h"
 #include "app/shell.h"
 #include "lookup/settings.h"
 #include "lookup/text.h"
@@ -635,6 +636,7 @@ void pressKey(QMessageBox& box, Qt::Key key) {
 }
 
 TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
+    app::loadQtChinese();  // as start-up does
     const Dismissal ways[] = {
         {"OK", [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); }},
         {"Enter", [](QMessageBox& b) { pressKey(b, Qt::Key_Return); }},
@@ -682,8 +684,17 @@ TEST_F(Look, NoticeComesFirstThenTheMakersPageThenTheMainWindow) {
             EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
             EXPECT_EQ(QApplication::activeModalWidget(), &box);
             EXPECT_TRUE(blockWatch.blocked);
-            // Its OK button is drawn in the look too.
+            // Its text on one line, whole, in the font it is shown in; its button's caption, in
+            // Qt's Chinese, inside the button's face.
+            for (const QLabel* label : box.findChildren<QLabel*>()) {
+                if (label->text() != noticeText()) continue;
+                EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                          label->contentsRect().width());
+            }
             QAbstractButton* ok = box.button(QMessageBox::Ok);
+            EXPECT_EQ(ok->text(), QStringLiteral("确定"));
+            EXPECT_LE(QFontMetrics(ok->font()).horizontalAdvance(ok->text()), ok->width() - 8);
+            // Its OK button is drawn in the look too.
             const QImage okShot = ok->grab().toImage();
             EXPECT_EQ(okShot.pixel(okShot.width() / 2, 1) | 0xFF000000u, kBorder);
             EXPECT_EQ(okShot.pixel(1, 1), ok->palette().color(QPalette::Button).rgb());

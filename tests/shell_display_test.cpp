@@ -2,7 +2,9 @@
 // the real executable's exit codes and fatal path.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,9 +12,11 @@
 #include <QTest>
 #include <QWindow>
 #include <map>
+#include <optional>
 
 #include "app/shell.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/x11_props.h"
 #include "tests/support/xdotool.h"
 
 namespace qql {
@@ -49,8 +53,14 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
                          310, 308);
     (void)QTest::qWaitFor([&] { return w->frameGeometry() == expected; }, 5000);
     EXPECT_EQ(w->frameGeometry(), expected);
-    // Moving it is still possible; only the size is fixed.
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    // It can be moved, minimised, maximised and closed, never resized by dragging, as the
+    // window managers that read the Motif hints see it.
+    const std::optional<test::MotifHints> hints = test::motifHints(w->winId());
+    ASSERT_TRUE(hints.has_value());
+    EXPECT_TRUE(hints->move && hints->minimize && hints->maximize && hints->close);
+    EXPECT_FALSE(hints->resize);
+    EXPECT_TRUE(hints->title && hints->menu && hints->minimizeButton && hints->maximizeButton);
+    EXPECT_FALSE(hints->resizeHandles);
 
     QTest::qWait(200);  // let the last repaint reach the screen
     const QImage screen = w->screen()->grabWindow(0).toImage();
@@ -78,20 +88,97 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
                 ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
 }
 
+// The main window once the window manager has framed and placed it, or nullptr.
+ui::ToolWindow* placedMain(Shell& shell) {
+    if (shell.load(ui::windowDef(WindowId::Main)) != LoadResult::Shown) return nullptr;
+    ui::ToolWindow* w = shell.window(WindowId::Main);
+    if (!QTest::qWaitForWindowExposed(w)) return nullptr;
+    const QRect area = w->screen()->availableGeometry();
+    const QRect centred(area.x() + (area.width() - 310) / 2, area.y() + (area.height() - 308) / 2,
+                        310, 308);
+    (void)QTest::qWaitFor([&] { return w->frameGeometry() == centred; }, 5000);
+    return w->frameGeometry() == centred ? w : nullptr;
+}
+
+// A double click on the title bar, as openbox maximises and restores by default.
+bool doubleClickTitle(ui::ToolWindow* w) {
+    const QRect frame = w->frameGeometry();
+    const int titleHeight = w->geometry().top() - frame.top();
+    return test::xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
+                          QString::number(frame.top() + titleHeight / 2), QStringLiteral("click"),
+                          QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+}
+
+TEST(MainWindowOnScreen, MaximisesToTheWorkAreaAndRestoresExactly) {
+    Shell shell{kNoActions};
+    ui::ToolWindow* w = placedMain(shell);
+    ASSERT_NE(w, nullptr);
+    const QRect before = w->frameGeometry();
+    std::map<QString, QRect> places;
+    for (QWidget* c : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        places[c->objectName()] = c->geometry();
+
+    ASSERT_TRUE(doubleClickTitle(w));
+    const QRect area = w->screen()->availableGeometry();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry() == area; }, 5000))
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+    // The controls keep their places; the rest is the button face.
+    for (const auto& [name, rect] : places)
+        EXPECT_EQ(w->findChild<QWidget*>(name)->geometry(), rect) << name.toStdString();
+    QTest::qWait(200);
+    const QImage shot = w->grab().toImage();
+    const QColor face = w->palette().color(QPalette::Button);
+    for (const QPoint at : {QPoint(shot.width() - 2, shot.height() - 2), QPoint(600, 30),
+                            QPoint(30, shot.height() - 2)})
+        EXPECT_EQ(QColor(shot.pixel(at)), face) << at.x() << "," << at.y();
+
+    ASSERT_TRUE(doubleClickTitle(w));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !w->isMaximized() && w->frameGeometry() == before; }, 5000))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+        << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+}
+
+// A drag on the frame's edge or corner, where openbox resizes a window that may be resized.
+TEST(MainWindowOnScreen, DraggingItsBorderOrCornerDoesNotResizeIt) {
+    Shell shell{kNoActions};
+    ui::ToolWindow* w = placedMain(shell);
+    ASSERT_NE(w, nullptr);
+    const QRect before = w->frameGeometry();
+    const QSize client = w->size();
+    const QPoint grips[] = {before.bottomRight(), QPoint(before.right(), before.center().y()),
+                            QPoint(before.center().x(), before.bottom())};
+    for (const QPoint& from : grips) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(from.x()).arg(from.y()).toStdString());
+        for (const QPoint& by : {QPoint(80, 60), QPoint(-80, -60)}) {
+            const QPoint to = from + by;
+            ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(from.x()),
+                                       QString::number(from.y()), QStringLiteral("mousedown"),
+                                       QStringLiteral("1")}));
+            for (int step = 1; step <= 4; ++step) {
+                const QPoint at = from + by * step / 4;
+                test::xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                               QString::number(at.y())});
+                QTest::qWait(30);
+            }
+            ASSERT_TRUE(test::xdotool({QStringLiteral("mousemove"), QString::number(to.x()),
+                                       QString::number(to.y()), QStringLiteral("mouseup"),
+                                       QStringLiteral("1")}));
+            QTest::qWait(300);
+            EXPECT_EQ(w->frameGeometry().size(), before.size());
+            EXPECT_EQ(w->size(), client);
+        }
+    }
+}
+
 QStringList onMainWindow(const QStringList& then) {
     return QStringList{QStringLiteral("search"),        QStringLiteral("--sync"),
                        QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                        QStringLiteral("号码百宝箱"),    QStringLiteral("windowactivate"),
                        QStringLiteral("--sync")} +
            then;
-}
-
-QString xprop(WId id, const char* property) {
-    QProcess p;
-    p.start(QStringLiteral("xprop"),
-            {QStringLiteral("-id"), QString::number(id), QString::fromLatin1(property)});
-    return p.waitForFinished(10000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
-                                    : QString();
 }
 
 // A window defined without a title has none on the display either: the toolkit's fallback to the
@@ -112,8 +199,9 @@ TEST(MainWindowOnScreen, AnUntitledWindowHasNoTitle) {
     ASSERT_EQ(shell.load(untitled), LoadResult::Shown);
     ui::ToolWindow* w = shell.window(WindowId::Pet);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    EXPECT_EQ(xprop(w->winId(), "_NET_WM_NAME"), QStringLiteral("_NET_WM_NAME(UTF8_STRING) ="));
-    EXPECT_EQ(xprop(w->winId(), "WM_NAME"), QStringLiteral("WM_NAME(STRING) ="));
+    EXPECT_EQ(test::xprop(w->winId(), "_NET_WM_NAME"),
+              QStringLiteral("_NET_WM_NAME(UTF8_STRING) ="));
+    EXPECT_EQ(test::xprop(w->winId(), "WM_NAME"), QStringLiteral("WM_NAME(STRING) ="));
 }
 
 struct CloseCase {
@@ -145,6 +233,31 @@ TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
     }
 }
 
+// On a Wayland session the tool runs on XWayland unless told otherwise; asked for native Wayland
+// without Qt's plugin it says why it cannot start instead of aborting.
+TEST(ToolProcess, OnAWaylandSessionRunsOnXWaylandAndAMissingPluginIsSaidNotAborted) {
+    test::ToolOptions onXWayland;
+    onXWayland.env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("qqlookup-test-none"));
+    onXWayland.env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    onXWayland.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString());  // the user chose none
+    onXWayland.env.insert(QStringLiteral("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
+    const test::ToolRun shown = test::runTool(onXWayland);
+    EXPECT_FALSE(shown.crashed);
+    EXPECT_EQ(shown.exitCode, 0) << shown.stderrText.toStdString();
+
+    if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                          QStringLiteral("/platforms/libqwayland-generic.so")))
+        GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+    test::ToolOptions native = onXWayland;
+    native.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    const test::ToolRun refused = test::runTool(native);
+    EXPECT_FALSE(refused.crashed);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.stderrText.contains(QStringLiteral("qt6-wayland")))
+        << refused.stderrText.toStdString();
+    EXPECT_TRUE(refused.boxes.isEmpty());
+}
+
 // The error box: caption 错误, the error icon, the OK button, and the two lines of text.
 void expectErrorBox(const test::ToolRun& run, const QString& message) {
     EXPECT_FALSE(run.crashed);
@@ -155,7 +268,7 @@ void expectErrorBox(const test::ToolRun& run, const QString& message) {
     EXPECT_EQ(fields[0], QStringLiteral("错误"));
     EXPECT_EQ(fields[1].toInt(), static_cast<int>(QMessageBox::Critical));
     EXPECT_EQ(fields[3], QStringLiteral("1"));  // it was really shown
-    EXPECT_EQ(fields[4].count(QLatin1Char('|')), 1);
+    EXPECT_EQ(fields[4], QStringLiteral("确定|"));
     const QRegularExpression text(QStringLiteral("^运行时出错!\\\\n\\\\n错误信息：") + message +
                                   QLatin1Char('$'));
     EXPECT_TRUE(text.match(fields[5]).hasMatch()) << fields[5].toStdString();

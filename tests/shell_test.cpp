@@ -11,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/platform.h"
 #include "lookup/text.h"
+#include "ui/controls.h"
 #include "ui/picbox.h"
 
 namespace qql {
@@ -116,7 +118,7 @@ const Expected kMain[] = {
     {"标签3",
      "QLabel",
      {176, 176, 104, 24},
-     "www.qinghe.example",
+     "qinghe.example",
      QColor(0, 0, 0),
      QColor(128, 128, 128)},
     {"标签2", "QLabel", {176, 152, 88, 24}, "青禾软件站 ", QColor(255, 0, 0), QColor(216, 216, 0)},
@@ -143,7 +145,8 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("号码百宝箱  青禾软件站"));
     EXPECT_EQ(w->frameGeometry().size(), QSize(310, 308));
-    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    // It cannot be made smaller; maximising may make it larger.
+    EXPECT_EQ(w->minimumSize(), w->size());
     EXPECT_EQ(w->palette().color(QPalette::Window), w->palette().color(QPalette::Button));
     const Qt::WindowFlags f = w->windowFlags();
     for (Qt::WindowType hint :
@@ -169,7 +172,6 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
         EXPECT_TRUE(c->isVisible());
         EXPECT_TRUE(c->isEnabled());
         EXPECT_EQ(textOf(c), QString::fromUtf8(e.text));
-        EXPECT_EQ(c->font(), QApplication::font());
         // The first control of the definition lies on top: later siblings are stacked higher.
         const int index = static_cast<int>(children.indexOf(c));
         EXPECT_LT(index, previousIndex);
@@ -201,12 +203,8 @@ TEST_F(ShellTest, EveryControlHasAnAccessibleName) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
     const std::pair<const char*, const char*> names[] = {
-        {"按钮1", "刷新"},
-        {"按钮5", "退出"},
-        {"按钮7", "查询"},
-        {"按钮6", "吉凶测试"},
-        {"标签3", "www.qinghe.example"},
-        {"编辑框1", "请输入QQ:"},
+        {"按钮1", "刷新"},     {"按钮5", "退出"},           {"按钮7", "查询"},
+        {"按钮6", "吉凶测试"}, {"标签3", "qinghe.example"}, {"编辑框1", "请输入QQ:"},
         {"图片框1", "QQ秀"},
     };
     for (const auto& [control, name] : names) {
@@ -216,6 +214,47 @@ TEST_F(ShellTest, EveryControlHasAnAccessibleName) {
     }
     for (const ui::ControlDef& c : mainDef().controls)
         EXPECT_FALSE(w->control(c.name)->accessibleName().isEmpty()) << c.name;
+}
+
+// Where a control's text may lie without being cut, by the drawing rules: a label's whole
+// rectangle; a button's caption across its face (4 pixels in; wider ones wrap) and up and down
+// into its band (2 pixels in); an edit box's text inside its two rings and its 2-pixel margin.
+QRect textRoom(const QWidget* c) {
+    const QRect r = c->rect();
+    if (qobject_cast<const QPushButton*>(c) != nullptr) return r.adjusted(4, 2, -4, -2);
+    if (qobject_cast<const QLineEdit*>(c) != nullptr) return r.adjusted(4, 2, -4, -2);
+    return r;
+}
+
+// Every text of the three windows, measured in the font its control shows it in: it fits, and
+// the desktop's family at the layout's 12 pixels is kept wherever the text fits in that.
+TEST_F(ShellTest, EveryTextFitsItsControlInTheFontItIsShownIn) {
+    QFont desktop = QApplication::font();
+    desktop.setPixelSize(12);
+    for (const WindowId id : {WindowId::Main, WindowId::Pet, WindowId::Fortune}) {
+        QWidget host;
+        host.setObjectName(QStringLiteral("host"));
+        for (const ui::ControlDef& def : ui::windowDef(id).controls) {
+            if (def.kind != ui::Kind::Button && def.kind != ui::Kind::Label &&
+                def.kind != ui::Kind::EditBox)
+                continue;
+            SCOPED_TRACE(def.name);
+            QWidget* c = ui::createControl(def, &host);
+            ASSERT_NE(c, nullptr);
+            const QString text = textOf(c);
+            const QRect room = textRoom(c);
+            const QFontMetrics shown(c->font());
+            EXPECT_LE(shown.horizontalAdvance(text), room.width()) << text.toStdString();
+            EXPECT_LE(shown.tightBoundingRect(text).height(), room.height()) << text.toStdString();
+            const QFontMetrics inDesktop(desktop);
+            const bool desktopFits = inDesktop.horizontalAdvance(text) <= room.width() &&
+                                     inDesktop.tightBoundingRect(text).height() <= room.height();
+            EXPECT_EQ(c->font().family() == desktop.family() && c->font().pixelSize() == 12,
+                      desktopFits)
+                << text.toStdString() << " in " << c->font().family().toStdString() << " "
+                << c->font().pixelSize();
+        }
+    }
 }
 
 constexpr const char* kTabOrder[] = {"按钮1", "编辑框1", "按钮2", "按钮3",
@@ -401,6 +440,46 @@ TEST_F(ShellTest, SelectionIsHiddenWithoutFocus) {
     box->selectAll();
     w->control("按钮1")->setFocus();
     EXPECT_FALSE(box->hasSelectedText());
+}
+
+struct PlatformCase {
+    app::SessionEnv env;
+    bool waylandPlugin;
+    QByteArray platform;  // what QT_QPA_PLATFORM becomes; empty: left as it is
+    bool starts;
+};
+
+// A Wayland session runs the tool on XWayland unless the user chose; a native Wayland choice
+// without Qt's plugin is refused with a word, not left to Qt's abort.
+TEST(PlatformChoice, XWaylandUnlessTheUserChoseAndNoAbortForAMissingPlugin) {
+    // clang-format off
+    const PlatformCase cases[] = {
+        {{"", "", "", ":0"}, false, "", true},                          // X11 session
+        {{"", "wayland-0", "", ":0"}, false, "xcb", true},               // Wayland, XWayland there
+        {{"", "", "wayland", ":1"}, true, "xcb", true},                  // said by the session type
+        {{"", "wayland-0", "wayland", ""}, true, "", true},              // no XWayland: native
+        {{"", "wayland-0", "wayland", ""}, false, "", false},            // neither
+        {{"wayland", "wayland-0", "", ":0"}, true, "", true},            // native, as asked
+        {{"wayland", "wayland-0", "", ":0"}, false, "", false},          // asked, plugin missing
+        {{"wayland-egl", "wayland-0", "", ":0"}, false, "", false},
+        {{"wayland;xcb", "wayland-0", "", ":0"}, false, "", true},       // Qt falls back itself
+        {{"xcb", "wayland-0", "", ":0"}, false, "", true},               // the user's choice
+        {{"offscreen", "", "", ""}, false, "", true},
+    };
+    // clang-format on
+    for (const PlatformCase& c : cases) {
+        SCOPED_TRACE(c.env.qpaPlatform.toStdString() + "|" + c.env.waylandDisplay.toStdString() +
+                     "|" + c.env.sessionType.toStdString() + "|" + c.env.display.toStdString() +
+                     (c.waylandPlugin ? " with plugin" : " without plugin"));
+        const app::PlatformChoice choice = app::choosePlatform(c.env, [&](QByteArrayView name) {
+            return c.waylandPlugin && name.startsWith("wayland");
+        });
+        EXPECT_EQ(choice.platform, c.platform);
+        EXPECT_EQ(choice.problem.isEmpty(), c.starts);
+        if (!c.starts) {
+            EXPECT_TRUE(choice.problem.contains(QStringLiteral("qt6-wayland")));
+        }
+    }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/x11_props.h"
 #include "tests/support/xdotool.h"
 #include "ui/html_viewer.h"
 #include "ui/webview/loader.h"
@@ -181,21 +184,70 @@ void quietPeriod() {
     QTest::qWait(1500);
 }
 
+struct PetAddressCase {
+    QString typed;
+    std::string sent;  // what follows "frienduin=" on the wire
+};
+
+// The page is asked for with the number's GBK bytes, as the other lookups send them: bytes a URL
+// cannot carry percent-encoded as a browser sends them, percent sequences typed by the user left
+// as typed.
 TEST_F(WebWindows, PetPageIsRequestedForTheNumberAsTyped) {
-    for (const QString& number : {QStringLiteral("123"), QString()}) {
-        SCOPED_TRACE(number.toStdString());
+    const PetAddressCase cases[] = {
+        {QStringLiteral("123"), "123"},           {QString(), ""},
+        {QStringLiteral("中1%41"), "%D6%D01%41"}, {QStringLiteral("%E4%B8%AD"), "%E4%B8%AD"},
+        {QStringLiteral("%zz%"), "%zz%"},         {QStringLiteral("a b\"<>`"), "a%20b%22%3C%3E%60"},
+        {QStringLiteral("é~"), "%A8%A6~"},
+    };
+    for (const PetAddressCase& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         server->reset();
         server->fallback(pages);
-        setNumber(number);
+        setNumber(c.typed);
         ToolWindow* pet = open("按钮2", WindowId::Pet);
         ASSERT_NE(pet, nullptr);
-        const std::string expected = std::string(kPetPath) + number.toStdString();
-        ASSERT_TRUE(waitForTarget(expected));
-        EXPECT_EQ(targets().front(), expected);
+        const std::string expected = std::string(kPetPath) + c.sent;
+        EXPECT_TRUE(QTest::qWaitFor([] { return !targets().empty(); }, 20000));
+        EXPECT_EQ(targets(), std::vector<std::string>{expected});
         QWidget* view = pet->control(kWebView);
         EXPECT_TRUE(waitForCaption(view, QStringLiteral("pet")));
         EXPECT_TRUE(focusIn(view));
         EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    }
+}
+
+// The texts of the context menu that a right click at the point opens, once it is up; the menu
+// is closed again.
+QStringList contextMenuTexts(QWidget* view, QPoint at) {
+    if (!clickAt(view, at, 3)) return {};
+    QMenu* menu = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top); m != nullptr && m->isVisible()) menu = m;
+            return menu != nullptr;
+        },
+        10000);
+    if (menu == nullptr) return {};
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible()) texts << a->text();
+    menu->close();
+    return texts;
+}
+
+// The engine's own menu speaks Chinese too: on a link and in a text box.
+TEST_F(WebWindows, TheWebViewsMenuIsInChinese) {
+    QWidget* view = openPage("按钮6", WindowId::Fortune, QStringLiteral("fortune"));
+    ASSERT_NE(view, nullptr);
+    for (const QPoint at : {QPoint(100, 100), QPoint(100, 15)}) {
+        SCOPED_TRACE(at.y());
+        const QStringList texts = contextMenuTexts(view, at);
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                << text.toStdString();
+        }
     }
 }
 
@@ -318,25 +370,6 @@ TEST_F(WebWindows, FortuneExitButtonClosesOnlyItsWindow) {
     EXPECT_EQ(shell.windowCount(), 1u);
 }
 
-// The title-bar buttons a window asks for, as the window manager reads them.
-struct MotifHints {
-    unsigned functions = 0, decorations = 0;
-};
-std::optional<MotifHints> motifHints(WId id) {
-    QProcess p;
-    p.start(QStringLiteral("xprop"),
-            {QStringLiteral("-id"), QString::number(id), QStringLiteral("_MOTIF_WM_HINTS")});
-    if (!p.waitForFinished(10000)) return std::nullopt;
-    // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x3c, 0x3e, 0x0, 0x0"
-    const QString out = QString::fromLatin1(p.readAllStandardOutput());
-    const QStringList fields = out.section(QLatin1Char('='), 1).split(QLatin1Char(','));
-    if (fields.size() < 3) return std::nullopt;
-    return MotifHints{fields[1].trimmed().toUInt(nullptr, 0),
-                      fields[2].trimmed().toUInt(nullptr, 0)};
-}
-constexpr unsigned kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32;
-constexpr unsigned kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32, kDecorMaximize = 64;
-
 struct FrameCase {
     const char* button;
     WindowId id;
@@ -353,14 +386,15 @@ TEST_F(WebWindows, FramesHintsAndPlaces) {
         SCOPED_TRACE(c.button);
         ToolWindow* w = open(c.button, c.id);
         ASSERT_NE(w, nullptr);
-        const std::optional<MotifHints> hints = motifHints(w->winId());
+        // The title-bar buttons it asks for, as the window managers that read them see them.
+        const std::optional<test::MotifHints> hints = test::motifHints(w->winId());
         ASSERT_TRUE(hints.has_value());
-        EXPECT_EQ((hints->functions & kFuncMinimize) != 0, c.minMax);
-        EXPECT_EQ((hints->functions & kFuncMaximize) != 0, c.minMax);
-        EXPECT_EQ((hints->decorations & kDecorMinimize) != 0, c.minMax);
-        EXPECT_EQ((hints->decorations & kDecorMaximize) != 0, c.minMax);
-        EXPECT_NE(hints->functions & kFuncClose, 0u);
-        EXPECT_EQ(hints->decorations & (kDecorTitle | kDecorMenu), kDecorTitle | kDecorMenu);
+        EXPECT_EQ(hints->minimize, c.minMax);
+        EXPECT_EQ(hints->maximize, c.minMax);
+        EXPECT_EQ(hints->minimizeButton, c.minMax);
+        EXPECT_EQ(hints->maximizeButton, c.minMax);
+        EXPECT_TRUE(hints->move && hints->close && hints->title && hints->menu);
+        EXPECT_FALSE(hints->resize || hints->resizeHandles);
         // Outer size as defined once the frame is known, centred on the screen.
         const QRect area = w->screen()->availableGeometry();
         const QRect expected(area.x() + (area.width() - c.outer.width()) / 2,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hooks/hooks.h"
+#include "ui/fonts.h"
 #include "ui/html_viewer.h"
 #include "ui/picbox.h"
 #include "ui/qtext.h"
@@ -156,6 +157,8 @@ QWidget* createControl(const ControlDef& def, QWidget* parent) {
     w->setAccessibleName(qtext(accessibleNameOf(def)));
     w->setObjectName(qtext(def.name));
     w->setGeometry(def.rect.x, def.rect.y, def.rect.w, def.rect.h);
+    if (def.kind == Kind::Button || def.kind == Kind::Label || def.kind == Kind::EditBox)
+        w->setFont(controlFont(def.kind, QSize(def.rect.w, def.rect.h), qtext(textOf(def))));
     return w;
 }
 

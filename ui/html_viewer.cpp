@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "lookup/text.h"
 #include "ui/qtext.h"
 #include "ui/webview/loader.h"
 #include "ui/webview/web_view_plugin.h"
@@ -21,12 +22,20 @@ QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
     settings.fontSize = def.fontSize;
     settings.offline = def.offline;
     settings.silent = def.silent;
-    settings.url = qtext(textOf(def));
+    settings.address = webAddress(view(toGbk(qtext(textOf(def)))));
     return f->createWebView(settings, parent);
 }
 
-void setHtmlViewerUrl(QWidget* viewer, const QString& url) {
-    viewer->setProperty("url", QUrl(url));
+void setHtmlViewerUrl(QWidget* viewer, std::string_view gbk) {
+    viewer->setProperty("Address", webAddress(gbk));
+}
+
+QByteArray webAddress(std::string_view gbk) {
+    Text out;
+    appendPercentEncoded(out, gbk, [](unsigned char b) {
+        return b <= 0x20 || b >= 0x7F || b == '"' || b == '<' || b == '>' || b == '`';
+    });
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString htmlViewerCaption(const QWidget* viewer) {

@@ -1,8 +1,5 @@
 #include "ui/tool_window.h"
 
-#include <qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,13 +7,11 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
 
 #include "ui/controls.h"
 #include "ui/qtext.h"
 #include "ui/tool_icon.h"
+#include "ui/x11_window.h"
 
 namespace qql::ui {
 
@@ -30,28 +25,8 @@ Qt::WindowFlags frameFlags(const WindowDef& def) {
     return f;
 }
 
-// On X11 the toolkit puts the application's name into an empty title; a window of ours without a
-// title shows none.
-void clearX11Title(QWindow* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) return;
-    xcb_connection_t* c = x11->connection();
-    const auto atom = [c](const char* name) {
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(c, 0, std::strlen(name), name);
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
-        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    };
-    const xcb_atom_t utf8 = atom("UTF8_STRING");
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    for (const auto& [property, type] :
-         {std::pair{atom("_NET_WM_NAME"), utf8},
-          std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
-        if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, type, 8, 0, "");
-    }
-    xcb_flush(c);
-}
+// A step no window reaches: the window manager keeps the base size in every resize by dragging.
+constexpr int kNoResizeStep = 32767;
 
 }  // namespace
 
@@ -65,7 +40,7 @@ ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def))
     setPalette(pal);
     setAutoFillBackground(true);
     // Until the window manager has told its frame, the client takes the whole outer size.
-    setFixedSize(def.outerWidth, def.outerHeight);
+    setClientSize(QSize(def.outerWidth, def.outerHeight));
     placeTimer_.setSingleShot(true);
     connect(&placeTimer_, &QTimer::timeout, this, &ToolWindow::place);
     // Esc closes the window whatever control has the focus; a web view never hands the key back,
@@ -88,7 +63,9 @@ void ToolWindow::closeEvent(QCloseEvent* e) {
 void ToolWindow::showCentred() {
     create();
     windowHandle()->installEventFilter(this);
-    if (def_.title.empty()) clearX11Title(windowHandle());
+    setFrameHints(windowHandle(), def_.minimizeButton, def_.maximizeButton);
+    if (def_.title.empty()) clearTitle(windowHandle());
+    framesPublished_ = framesArePublished();
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (s != nullptr) {
         const QRect area = s->availableGeometry();
@@ -105,19 +82,36 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
     return QWidget::eventFilter(watched, e);
 }
 
-// The defined size is the outer one: the client gets it less the frame the window manager draws.
-// The frame is known only once the window is mapped, so this runs again on every expose and
-// refits whenever the margins have changed.
+// The defined size is the outer one: the client gets it less the frame the window manager
+// publishes, none when it publishes none. The frame is known only once the window is mapped, so
+// this runs again on every expose and refits whenever the frame has changed; a maximised window
+// is the window manager's to size.
 void ToolWindow::fitOuterSize() {
-    const QMargins m = windowHandle()->frameMargins();
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QMargins m = publishedFrame(windowHandle());
     if (!fitted_ || m != appliedMargins_) {
         fitted_ = true;
         appliedMargins_ = m;
         const QSize client(def_.outerWidth - m.left() - m.right(),
                            def_.outerHeight - m.top() - m.bottom());
-        setFixedSize(client.expandedTo(QSize(1, 1)));
+        setClientSize(client.expandedTo(QSize(1, 1)));
     }
     if (!placeTimer_.isActive()) place();
+}
+
+// A window without maximise gets equal minimum and maximum sizes, which every window manager
+// takes as "fixed". One with maximise must stay resizable for the window manager to maximise it:
+// its size is held by a minimum and a resize step from it that no window reaches (window
+// managers leave the step out when they maximise), beside the frame hints that say "no resize".
+void ToolWindow::setClientSize(QSize client) {
+    if (!def_.maximizeButton) {
+        setFixedSize(client);
+        return;
+    }
+    setMinimumSize(client);
+    setBaseSize(client);
+    setSizeIncrement(kNoResizeStep, kNoResizeStep);
+    resize(client);
 }
 
 // Centred by its outer size. Until the frame is known and the window sits where it should, the
@@ -127,10 +121,11 @@ void ToolWindow::fitOuterSize() {
 // window has static gravity), so nothing depends on how a frame position would be turned into one
 // while the frame is still changing.
 void ToolWindow::place() {
-    if (!framePos_) return;
-    const QMargins m = windowHandle()->frameMargins();
+    if (!framePos_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    const QMargins m = publishedFrame(windowHandle());
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
-    if (!m.isNull() && windowHandle()->position() == client)
+    // A window manager that publishes frames has not framed the window while its frame is zero.
+    if ((!m.isNull() || !framesPublished_) && windowHandle()->position() == client)
         ++placedChecks_;
     else
         placedChecks_ = 0;

@@ -49,6 +49,7 @@ private:
     explicit ToolWindow(const WindowDef& def);
     void fitOuterSize();
     void place();
+    void setClientSize(QSize client);
 
     const WindowDef& def_;
     bool fitted_ = false;
@@ -59,6 +60,7 @@ private:
     static constexpr int kMaxPlaceAttempts = 40;
     static constexpr std::chrono::milliseconds kPlaceRecheck{50};
     QMargins appliedMargins_;
+    bool framesPublished_ = false;
 };
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on

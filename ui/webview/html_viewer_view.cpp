@@ -5,6 +5,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 namespace qql::ui {
 
@@ -64,7 +66,27 @@ HtmlViewerView::HtmlViewerView(const WebViewSettings& settings, QWidget* parent)
     setPage(page);
     connect(page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_ = url; });
-    if (!settings.url.isEmpty()) setUrl(QUrl(settings.url));
+    if (!settings.address.isEmpty()) loadAddress(settings.address);
+}
+
+void HtmlViewerView::loadAddress(const QByteArray& address) {
+    address_ = address;
+    const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+    if (url.isValid() && url.toEncoded() == address) return setUrl(url);
+    // QUrl would rewrite the address (a typed %41 becomes A, a lone % becomes %25), and the
+    // engine takes addresses only through it. A page of our own hands it to the engine as
+    // written instead, and gives its place in the history to it.
+    QByteArray literal;
+    for (const char c : address) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) != 0 ||
+            std::string_view("/:?&=%.-_~+,;@!$()*[]#").find(c) != std::string_view::npos)
+            literal += c;
+        else
+            literal += QByteArrayLiteral("\\x") + QByteArray::number(b, 16).rightJustified(2, '0');
+    }
+    page()->setHtml(QStringLiteral("<!DOCTYPE html><script>location.replace('%1')</script>")
+                        .arg(QString::fromLatin1(literal)));
 }
 
 QString HtmlViewerView::caption() const {

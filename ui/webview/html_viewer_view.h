@@ -17,6 +17,7 @@ class HtmlViewerView : public QWebEngineView {
     Q_PROPERTY(bool Silent READ silent CONSTANT)
     Q_PROPERTY(QString StatusText READ statusText)
     Q_PROPERTY(QString Caption READ caption)
+    Q_PROPERTY(QByteArray Address READ address WRITE loadAddress)
 public:
     HtmlViewerView(const WebViewSettings& settings, QWidget* parent);
 
@@ -26,12 +27,16 @@ public:
     // The address of the link under the mouse, empty when there is none.
     QString statusText() const { return statusText_; }
     QString caption() const;
+    QByteArray address() const { return address_; }
+    // Loads the address exactly as its bytes say, percent sequences included.
+    void loadAddress(const QByteArray& address);
 
 private:
     int fontSize_;
     bool offline_;
     bool silent_;
     QString statusText_;
+    QByteArray address_;
 };
 
 }  // namespace qql::ui

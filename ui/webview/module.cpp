@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QOpenGLContext>
 #include <QQuickWindow>
+#include <QTranslator>
 
 #include "ui/webview/html_viewer_view.h"
 #include "ui/webview/web_view_plugin.h"
@@ -35,6 +36,12 @@ public:
     WebViewModule() {
         // The engine would print its start-up parameters on the user's terminal.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+        // The engine's own texts (its context menu) in Simplified Chinese, whatever the locale,
+        // from the same package as Qt's other translations (qt6-translations-l10n).
+        auto* texts = new QTranslator(this);
+        if (texts->load(QStringLiteral("qtwebengine_zh_CN"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(texts);
         // Without OpenGL (a display without GLX, say) Qt Quick, which draws the view, has no
         // backend and crashes; its software one works, and the engine then renders in software.
         const QOpenGLContext* shared = QOpenGLContext::globalShareContext();

@@ -2,6 +2,7 @@
 // module, the one piece linked against Qt WebEngine, implements it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <QtPlugin>
@@ -13,11 +14,14 @@ struct WebViewSettings {
     int fontSize = 2;  // 0..4, 2 = normal size
     bool offline = false;
     bool silent = false;
-    QString url;  // loaded at once when not empty
+    // Loaded at once when not empty: the address's bytes as the engine is to request them, every
+    // byte a URL cannot carry already percent-encoded.
+    QByteArray address;
 };
 
 // The module's root object. The web view it creates carries the properties FontSize, Offline,
-// Silent, url (writable: stores the address and starts loading it), StatusText and Caption.
+// Silent, url, Address (writable: stores the address's bytes, as in WebViewSettings, and starts
+// loading it), StatusText and Caption.
 class WebViewFactory {
 public:
     virtual ~WebViewFactory() = default;

@@ -1,0 +1,124 @@
+#include "ui/x11_window.h"
+
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qql::ui {
+
+namespace {
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The 32-bit items of a property, empty when it is not set.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                     xcb_atom_t type, std::uint32_t maxItems) {
+    if (property == XCB_ATOM_NONE) return {};
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxItems),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32) return {};
+    const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int n = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<std::uint32_t>(items, items + n);
+}
+
+xcb_window_t idOf(QWindow* window) {
+    return static_cast<xcb_window_t>(window->winId());
+}
+
+// Motif window-manager hints, as every X11 window manager reads them.
+constexpr std::uint32_t kHintsFunctions = 1, kHintsDecorations = 2;
+constexpr std::uint32_t kFuncAll = 1, kFuncResize = 2, kFuncMinimize = 8, kFuncMaximize = 16;
+constexpr std::uint32_t kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
+                        kDecorMaximize = 64;
+
+}  // namespace
+
+QMargins publishedFrame(QWindow* window) {
+    if (window == nullptr) return {};
+    // Elsewhere the platform itself knows the frame it draws.
+    xcb_connection_t* c = connection();
+    if (c == nullptr) return window->frameMargins();
+    // left, right, top, bottom
+    const std::vector<std::uint32_t> e =
+        cardinals(c, idOf(window), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (e.size() != 4) return {};
+    // Published in the screen's pixels; the windows are laid out in the tool's.
+    const qreal ratio = window->devicePixelRatio();
+    const auto logical = [ratio](std::uint32_t v) { return qRound(static_cast<qreal>(v) / ratio); };
+    return QMargins(logical(e[0]), logical(e[2]), logical(e[1]), logical(e[3]));
+}
+
+bool framesArePublished() {
+    xcb_connection_t* c = connection();
+    if (c == nullptr) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
+    for (std::uint32_t a : cardinals(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096))
+        if (a == extents) return true;
+    return false;
+}
+
+void setFrameHints(QWindow* window, bool minimize, bool maximize) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == nullptr) return;
+    // The functions are said as "all but": the form every Motif reader takes as meant. Openbox
+    // reads only the other form, in which a window without resize loses its maximise too; it
+    // keeps its own functions here, and the size hints hold the size for it.
+    std::uint32_t functions = kFuncAll | kFuncResize;
+    std::uint32_t decorations = kDecorBorder | kDecorTitle | kDecorMenu;
+    if (minimize)
+        decorations |= kDecorMinimize;
+    else
+        functions |= kFuncMinimize;
+    if (maximize)
+        decorations |= kDecorMaximize;
+    else
+        functions |= kFuncMaximize;
+    const std::array<std::uint32_t, 5> hints = {kHintsFunctions | kHintsDecorations, functions,
+                                                decorations, 0, 0};
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    if (motif == XCB_ATOM_NONE) return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(window), motif, motif, 32, hints.size(),
+                        hints.data());
+    xcb_flush(c);
+}
+
+void clearTitle(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == nullptr) return;
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    for (const auto& [property, type] :
+         {std::pair{atom(c, "_NET_WM_NAME"), utf8},
+          std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
+        if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(window), property, type, 8, 0, "");
+    }
+    xcb_flush(c);
+}
+
+}  // namespace qql::ui

@@ -1,0 +1,29 @@
+// What the tool says to and reads from an X11 window manager about its windows. On another
+// platform they do nothing, and the frame is the one the platform reports.
+#pragma once
+
+#include <QMargins>
+
+class QWindow;
+
+namespace qql::ui {
+
+// The frame the window manager has published for the window (_NET_FRAME_EXTENTS); zero when it
+// has published none, whether there is no window manager or one that does not say. (Qt's own
+// guess from the window tree is not taken: under some window managers it is far off.)
+QMargins publishedFrame(QWindow* window);
+
+// Whether the window manager says it publishes frames at all (_NET_SUPPORTED); a frame of zero
+// is then only "not yet".
+bool framesArePublished();
+
+// The title-bar functions and buttons the window asks for (_MOTIF_WM_HINTS): it can be moved and
+// closed, minimised and maximised as asked, never resized by dragging, and has no resize
+// handles. Call once the native window exists and after any change of its window flags.
+void setFrameHints(QWindow* window, bool minimize, bool maximize);
+
+// On X11 the toolkit puts the application's name into an empty title; a window of ours without a
+// title shows none.
+void clearTitle(QWindow* window);
+
+}  // namespace qql::ui
