@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -249,10 +250,11 @@ TEST_F(ShellTest, EveryTextFitsItsControlInTheFontItIsShownIn) {
             const QFontMetrics inDesktop(desktop);
             const bool desktopFits = inDesktop.horizontalAdvance(text) <= room.width() &&
                                      inDesktop.tightBoundingRect(text).height() <= room.height();
-            EXPECT_EQ(c->font().family() == desktop.family() && c->font().pixelSize() == 12,
-                      desktopFits)
+            EXPECT_EQ(
+                c->font().family() == desktop.family() && QFontInfo(c->font()).pixelSize() == 12,
+                desktopFits)
                 << text.toStdString() << " in " << c->font().family().toStdString() << " "
-                << c->font().pixelSize();
+                << QFontInfo(c->font()).pixelSize();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 
@@ -8,10 +9,29 @@ namespace qql::ui {
 namespace {
 
 constexpr int kLayoutPixels = 12;
+
 // In fonts-wqy-zenhei, which the package depends on: its Latin letters are half the width of
 // its Chinese ones, as in the GUI font the layout was drawn for.
 constexpr char kHalfWidthFamily[] = "WenQuanYi Zen Hei Mono";
-constexpr int kSmallestPixels = 9;
+
+// The fonts a text is tried in, first to last. The desktop's family a pixel smaller comes before
+// the half-width family: a second Chinese face costs every start about 3 ms and 3 MiB, and one
+// pixel is all that the narrowest labels lack in the common desktop fonts.
+struct Candidate {
+    bool halfWidth;
+    int pixels;
+};
+// clang-format off
+constexpr Candidate kCandidates[] = {
+    // half width  pixels
+    {false,        kLayoutPixels},
+    {false,        kLayoutPixels - 1},
+    {true,         kLayoutPixels},
+    {true,         kLayoutPixels - 1},
+    {true,         kLayoutPixels - 2},
+    {true,         kLayoutPixels - 3},
+};
+// clang-format on
 
 QFont sized(QFont font, int pixels) {
     font.setPixelSize(pixels);
@@ -47,18 +67,24 @@ bool textFits(const QFont& font, const QString& text, QSize area) {
 }
 
 QFont layoutFont() {
-    return sized(QGuiApplication::font(), kLayoutPixels);
+    // The desktop's font itself when it has that size already (9 points at 96 dpi): the font
+    // loaded for it serves, where a request by pixels would load it once more.
+    const QFont desktop = QGuiApplication::font();
+    return QFontInfo(desktop).pixelSize() == kLayoutPixels ? desktop
+                                                           : sized(desktop, kLayoutPixels);
 }
 
 QFont controlFont(Kind kind, QSize size, const QString& text) {
     const QSize area = textArea(kind, size).size();
     const QFont desktop = layoutFont();
-    if (textFits(desktop, text, area)) return desktop;
-    QFont halfWidth = desktop;
-    halfWidth.setFamilies({QString::fromLatin1(kHalfWidthFamily)});
-    for (int pixels = kLayoutPixels; pixels > kSmallestPixels; --pixels)
-        if (textFits(sized(halfWidth, pixels), text, area)) return sized(halfWidth, pixels);
-    return sized(halfWidth, kSmallestPixels);
+    QFont font;
+    for (const Candidate& c : kCandidates) {
+        font = desktop;
+        if (c.halfWidth) font.setFamilies({QString::fromLatin1(kHalfWidthFamily)});
+        font.setPixelSize(c.pixels);
+        if (textFits(font, text, area)) break;
+    }
+    return font;
 }
 
 }  // namespace qql::ui

@@ -1,6 +1,6 @@
 // The controls' font. The layout was drawn for a 12-pixel GUI font whose Latin letters are half as
 // wide as its Chinese ones; the desktop's family is used at that size wherever a text fits its
-// control in it, and a Chinese family with half-width Latin letters where it does not.
+// control in it, a pixel smaller or a Chinese family with half-width Latin letters where not.
 #pragma once
 
 #include <QFont>
@@ -20,9 +20,9 @@ QRect textArea(Kind kind, QSize size);
 // up and down.
 bool textFits(const QFont& font, const QString& text, QSize area);
 
-// The font for a control of this kind and size showing this text: the first of the desktop's
-// family at 12 pixels, the half-width family at 12 pixels, then the half-width family a pixel
-// smaller at a time, that fits; the last one when none does.
+// The font for a control of this kind and size showing this text: the first that fits of the
+// desktop's family at 12 and 11 pixels, then the half-width family from 12 pixels down to 9; the
+// last one when none does.
 QFont controlFont(Kind kind, QSize size, const QString& text);
 
 // The desktop's family at the layout's size, for what has room to grow (the notice).

@@ -77,6 +77,7 @@ void ToolWindow::showCentred() {
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == windowHandle() && e->type() == QEvent::Expose) exposed_ = true;
     if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))
         fitOuterSize();
     return QWidget::eventFilter(watched, e);
@@ -88,7 +89,7 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
 // is the window manager's to size.
 void ToolWindow::fitOuterSize() {
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    const QMargins m = publishedFrame(windowHandle());
+    const QMargins m = frame();
     if (!fitted_ || m != appliedMargins_) {
         fitted_ = true;
         appliedMargins_ = m;
@@ -97,6 +98,11 @@ void ToolWindow::fitOuterSize() {
         setClientSize(client.expandedTo(QSize(1, 1)));
     }
     if (!placeTimer_.isActive()) place();
+}
+
+// No window manager frames a window before it is mapped: until then the frame is not asked for.
+QMargins ToolWindow::frame() const {
+    return exposed_ ? publishedFrame(windowHandle()) : QMargins();
 }
 
 // A window without maximise gets equal minimum and maximum sizes, which every window manager
@@ -122,7 +128,7 @@ void ToolWindow::setClientSize(QSize client) {
 // while the frame is still changing.
 void ToolWindow::place() {
     if (!framePos_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
-    const QMargins m = publishedFrame(windowHandle());
+    const QMargins m = frame();
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
     // A window manager that publishes frames has not framed the window while its frame is zero.
     if ((!m.isNull() || !framesPublished_) && windowHandle()->position() == client)

@@ -50,6 +50,7 @@ private:
     void fitOuterSize();
     void place();
     void setClientSize(QSize client);
+    QMargins frame() const;
 
     const WindowDef& def_;
     bool fitted_ = false;
@@ -61,6 +62,7 @@ private:
     static constexpr std::chrono::milliseconds kPlaceRecheck{50};
     QMargins appliedMargins_;
     bool framesPublished_ = false;
+    bool exposed_ = false;
 };
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on

@@ -25,11 +25,26 @@ xcb_connection_t* connection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+// The atoms the tool uses, asked for together once: one round trip to the server in all.
+struct Atoms {
+    xcb_atom_t frameExtents, supported, motifHints, utf8String, wmName;
+};
+const Atoms& atoms(xcb_connection_t* c) {
+    static const Atoms known = [c] {
+        constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTED", "_MOTIF_WM_HINTS",
+                                          "UTF8_STRING", "_NET_WM_NAME"};
+        std::array<xcb_intern_atom_cookie_t, std::size(kNames)> cookies{};
+        for (std::size_t i = 0; i < cookies.size(); ++i)
+            cookies[i] = xcb_intern_atom(c, 0, std::strlen(kNames[i]), kNames[i]);
+        std::array<xcb_atom_t, std::size(kNames)> got{};
+        for (std::size_t i = 0; i < cookies.size(); ++i) {
+            const Reply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(c, cookies[i], nullptr), &std::free);
+            got[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+        return Atoms{got[0], got[1], got[2], got[3], got[4]};
+    }();
+    return known;
 }
 
 // The 32-bit items of a property, empty when it is not set.
@@ -65,7 +80,7 @@ QMargins publishedFrame(QWindow* window) {
     if (c == nullptr) return window->frameMargins();
     // left, right, top, bottom
     const std::vector<std::uint32_t> e =
-        cardinals(c, idOf(window), atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+        cardinals(c, idOf(window), atoms(c).frameExtents, XCB_ATOM_CARDINAL, 4);
     if (e.size() != 4) return {};
     // Published in the screen's pixels; the windows are laid out in the tool's.
     const qreal ratio = window->devicePixelRatio();
@@ -76,11 +91,14 @@ QMargins publishedFrame(QWindow* window) {
 bool framesArePublished() {
     xcb_connection_t* c = connection();
     if (c == nullptr) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
-    for (std::uint32_t a : cardinals(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096))
-        if (a == extents) return true;
-    return false;
+    // Asked once: the window manager of a session does not change under the tool.
+    static const bool published = [c] {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (std::uint32_t a : cardinals(c, root, atoms(c).supported, XCB_ATOM_ATOM, 4096))
+            if (a == atoms(c).frameExtents) return true;
+        return false;
+    }();
+    return published;
 }
 
 void setFrameHints(QWindow* window, bool minimize, bool maximize) {
@@ -101,7 +119,7 @@ void setFrameHints(QWindow* window, bool minimize, bool maximize) {
         functions |= kFuncMaximize;
     const std::array<std::uint32_t, 5> hints = {kHintsFunctions | kHintsDecorations, functions,
                                                 decorations, 0, 0};
-    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    const xcb_atom_t motif = atoms(c).motifHints;
     if (motif == XCB_ATOM_NONE) return;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(window), motif, motif, 32, hints.size(),
                         hints.data());
@@ -111,9 +129,8 @@ void setFrameHints(QWindow* window, bool minimize, bool maximize) {
 void clearTitle(QWindow* window) {
     xcb_connection_t* c = connection();
     if (c == nullptr || window == nullptr) return;
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     for (const auto& [property, type] :
-         {std::pair{atom(c, "_NET_WM_NAME"), utf8},
+         {std::pair{atoms(c).wmName, atoms(c).utf8String},
           std::pair{xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_STRING}}}) {
         if (property != XCB_ATOM_NONE && type != XCB_ATOM_NONE)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, idOf(window), property, type, 8, 0, "");
