@@ -7,6 +7,7 @@
 #include "app/fatal.h"
 #include "app/opener.h"
 #include "lookup/text.h"
+#include "ui/busy_pointer.h"
 #include "ui/html_viewer.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
@@ -14,7 +15,9 @@
 
 namespace qql::app {
 
-Shell::Shell(std::span<const ui::Binding> bindings) : bindings_(bindings) {}
+Shell::Shell(std::span<const ui::Binding> bindings) : bindings_(bindings) {
+    ui::showBusyPointerWhileFetching();
+}
 
 Shell::~Shell() {
     windows_.clear();

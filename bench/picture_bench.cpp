@@ -338,7 +338,7 @@ void stopLatency() {
     std::vector<double> ms;
     for (int i = 0; i < 60; ++i) {
         qql::picture::Animator animator(animation, qql::picture::steadyClock(),
-                                        [](const QImage&) {});
+                                        [](const QImage&, const QRect&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         const auto asked = std::chrono::steady_clock::now();
         animator.stop();

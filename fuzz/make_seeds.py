@@ -36,6 +36,103 @@ for name, text in {
 }.items():
     seed("url_split_fuzz", name, text.encode("latin-1"))
 
+for name, text in {
+    "ok": b"HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: image/gif\r\n\r\n",
+    "redirect": b"HTTP/1.0 302 Found\r\nLocation: ../x y/\xd6\xd0?q#f\r\n\r\n",
+    "absolute": b"HTTP/1.0 301 Moved\r\nLocation: https://u:p@[::1]:8443/z\r\n\r\n",
+    "interim": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 307 T\r\nlocation: //o/p\r\ncontent-length: 5\r\n\r\n",
+    "lengths": b"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 99999999999999999999\r\n\r\n",
+}.items():
+    seed("response_head_fuzz", name, text)
+
+
+def bmp(width, height, bpp, compression, pixels, palette=b"", masks=b""):
+    """A BMP with a 40-byte info header; masks and palette follow it."""
+    import struct
+    offset = 14 + 40 + len(masks) + len(palette)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, compression, len(pixels),
+                         2835, 2835, len(palette) // 4, 0)
+    return (b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + header + masks +
+            palette + pixels)
+
+
+grey16 = b"".join(bytes([i * 17, i * 17, i * 17, 0]) for i in range(16))
+seed("bmp_fuzz", "rle4.bmp", bmp(8, 2, 4, 2, bytes([4, 0x12, 0, 2, 2, 0, 0, 0, 3, 0x34, 0, 1]), grey16))
+seed("bmp_fuzz", "rle8_delta.bmp", bmp(4, 3, 8, 1, bytes([2, 5, 0, 2, 1, 1, 0, 3, 1, 2, 3, 0, 0, 0, 0, 1]),
+                                         grey16))
+seed("bmp_fuzz", "bitfields565.bmp", bmp(2, 2, 16, 3, bytes([0x1F, 0xF8, 0xE0, 0x07, 0x00, 0xF8, 0xFF, 0xFF]),
+                                           masks=bytes([0, 0xF8, 0, 0, 0xE0, 7, 0, 0, 0x1F, 0, 0, 0])))
+seed("bmp_fuzz", "bitfields32.bmp", bmp(2, 1, 32, 3, bytes([1, 2, 3, 4, 5, 6, 7, 8]),
+                                          masks=bytes([0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0])))
+for name in ("rle4.bmp", "rle8_delta.bmp", "bitfields565.bmp", "bitfields32.bmp"):
+    with open(os.path.join(out, "bmp_fuzz", name), "rb") as f:
+        seed("sniff_fuzz", name, f.read())
+
+
+def lzw(indices, min_code_size, clear_when_full):
+    """GIF LZW codes packed LSB first; with a full table, a clear code or none (deferred)."""
+    clear = 1 << min_code_size
+    table, nxt, codes = {}, clear + 2, [clear]
+    w = indices[0]
+    for c in indices[1:]:
+        if (w, c) in table:
+            w = table[(w, c)]
+            continue
+        codes.append(w)
+        if nxt < 4096:
+            table[(w, c)] = nxt
+            nxt += 1
+        elif clear_when_full:
+            codes.append(clear)
+            table, nxt = {}, clear + 2
+        w = c
+    codes += [w, clear + 1]
+    size, nxt, first, bits, held, packed = min_code_size + 1, clear + 2, True, 0, 0, bytearray()
+    for code in codes:
+        bits |= code << held
+        held += size
+        while held >= 8:
+            packed.append(bits & 0xFF)
+            bits >>= 8
+            held -= 8
+        if code == clear:
+            size, nxt, first = min_code_size + 1, clear + 2, True
+        elif not first and nxt < 4096:
+            nxt += 1
+            if nxt == 1 << size and size < 12:
+                size += 1
+        else:
+            first = False
+    if held:
+        packed.append(bits & 0xFF)
+    return bytes(packed)
+
+
+def gif(width, height, min_code_size, data):
+    """A frame of the given data, then an interlaced 2 x 2 one that restores what was under it."""
+    import struct
+    second = lzw([1, 2, 3, 1], 2, True)
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+    palette = b"".join(bytes([i, 255 - i, i // 2]) for i in range(256))
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0xF7, 0, 0) + palette +
+            b"\x21\xf9\x04\x04\x01\x00\x00\x00" +
+            b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + bytes([min_code_size]) + blocks +
+            b"\x00" + b"\x21\xf9\x04\x08\x01\x00\x00\x00" +
+            b"," + struct.pack("<HHHHB", 1, 1, 2, 2, 0x40) + b"\x02" + bytes([len(second)]) + second +
+            b"\x00;")
+
+
+noise, state = [], 12345
+for _ in range(64 * 64):
+    state = (state * 1103515245 + 12345) & 0xFFFFFFFF
+    noise.append(state >> 24)
+for name, clear_when_full in (("deferred_clear.gif", False), ("clear_when_full.gif", True)):
+    data = lzw(noise, 8, clear_when_full)
+    seed("gif_fuzz", name, gif(64, 64, 8, data))
+    seed("sniff_fuzz", name, gif(64, 64, 8, data))
+    seed("lzw_fuzz", name, bytes([8, 0x00, 0x10]) + data)
+seed("lzw_fuzz", "small", bytes([2, 4, 0]) + lzw([0, 1, 2, 0], 2, True))
+
 convert = shutil.which("convert")
 if convert is None:
     sys.exit("make_seeds: ImageMagick's convert is missing; picture seeds not made")
@@ -58,6 +155,10 @@ pictures = {
     "icon_fuzz": [
         ("two.ico", ["-size", "32x32", "xc:red", "(", "-size", "16x16", "xc:blue", ")"], "ICO:"),
         ("one.cur", ["-size", "32x32", "xc:green"], "CUR:"),
+        ("three.ico", ["-size", "48x48", "xc:green", "(", "-size", "32x32", "xc:red", ")",
+                       "(", "-size", "16x16", "xc:blue", ")"], "ICO:"),
+        ("png_entry.ico", ["-size", "256x256", "gradient:red-blue", "(", "-size", "32x32", "xc:red", ")"],
+         "ICO:"),
     ],
     "gif_fuzz": [
         ("still.gif", ["-size", "5x5", "xc:red"], "GIF:"),
@@ -79,3 +180,10 @@ with tempfile.TemporaryDirectory() as tmp:
                 data = f.read()
             seed(target, name, data)
             seed("sniff_fuzz", name, data)
+
+# The same directories as cursors (type 2): ImageMagick writes only one entry to a CUR.
+for name in ("two.ico", "three.ico"):
+    with open(os.path.join(out, "icon_fuzz", name), "rb") as f:
+        data = bytearray(f.read())
+    data[2] = 2
+    seed("icon_fuzz", name.replace(".ico", ".cur"), bytes(data))

@@ -1,4 +1,5 @@
-// Whatever the server sends goes through the sniffer into the decoder that it picks.
+// Whatever the server sends goes through the sniffer into the decoder that it picks, cut to the
+// picture box as the box asks.
 #include <cstddef>
 #include <cstdint>
 
@@ -6,9 +7,8 @@
 #include "picture/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const qql::picture::Picture picture = qql::picture::decode({data, size});
-    if (!picture.isNull() &&
-        !qql::picture::fitsLimits(picture.first.width(), picture.first.height()))
+    const qql::picture::Picture picture = qql::picture::decode({data, size}, QSize(144, 234));
+    if (!picture.isNull() && (picture.first.width() > 144 || picture.first.height() > 234))
         __builtin_trap();
     if (picture.animated() && qql::picture::sniff({data, size}) != qql::picture::Format::Gif)
         __builtin_trap();

@@ -12,6 +12,7 @@
 
 #include "hooks/hooks.h"
 #include "lookup/proxy.h"
+#include "lookup/response_head.h"
 #include "lookup/text.h"
 #include "lookup/url_split.h"
 
@@ -27,11 +28,15 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // Without them a host that drops packets, a server that accepts and stays silent, or one that
-// trickles its answer would block the window thread for good.
+// trickles its answer would block the window thread for good. A query makes two fetches one
+// after the other with the window frozen, so a dead service may cost at most a few seconds
+// each: connecting (4 s) or a silent server (3 s, checked about once a second) end a fetch
+// within 5 s, a trickling one ends after 9 s in all. A slow mobile link still brings in a
+// picture of 100 KiB at 20 KiB/s whole, its bytes never pausing for seconds.
 struct Timeouts {
-    milliseconds connect{15000};
-    milliseconds idle{15000};  // no byte for this long
-    milliseconds whole{60000};
+    milliseconds connect{4000};
+    milliseconds idle{3000};  // no byte for this long
+    milliseconds whole{9000};
 };
 
 Timeouts timeouts() {
@@ -90,14 +95,9 @@ int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_
     return now - watch.lastByte >= watch.limit ? 1 : 0;  // non-zero ends the transfer
 }
 
-// Header lines are bytes too: they keep the idle watch quiet.
-std::size_t noteHeader(char*, std::size_t, std::size_t size, void* userdata) {
-    static_cast<IdleWatch*>(userdata)->lastByte = Clock::now();
-    return size;
-}
-
 struct Body {
-    CURL* handle;
+    IdleWatch* idle;
+    http::ResponseHead head;
     Bytes bytes;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
     std::exception_ptr failure;
@@ -110,11 +110,8 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& body = *static_cast<Body*>(userdata);
     Bytes& bytes = body.bytes;
     try {
-        if (bytes.empty()) {  // the first piece of this answer's body
-            curl_off_t length = -1;
-            curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-            if (length > 0) bytes.reserve(std::min(static_cast<std::size_t>(length), kMaxBody));
-        }
+        if (bytes.empty())  // the first piece of this answer's body
+            bytes.reserve(http::reserveFor(body.head.contentLength(), kMaxBody));
         const std::size_t take = std::min(size, kMaxBody - bytes.size());
         const std::size_t old = bytes.size();
         if (bytes.capacity() < old + take)
@@ -126,6 +123,14 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
         body.failure = std::current_exception();
         return 0;
     }
+}
+
+// Header lines are bytes too: they keep the idle watch quiet.
+std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
+    auto& body = *static_cast<Body*>(userdata);
+    body.idle->lastByte = Clock::now();
+    body.head.line(std::string_view(data, size));
+    return size;
 }
 
 Text decimal(unsigned value) {
@@ -169,6 +174,8 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, target.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    // An answer without a status line is all body, like any other answer's body.
+    curl_easy_setopt(h, CURLOPT_HTTP09_ALLOWED, 1L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     // The choice is made once, here: libcurl would otherwise read no_proxy again for itself.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
@@ -178,11 +185,13 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     IdleWatch idle{h, limits.idle};
+    body.idle = &idle;
+    body.head = {};
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &idle);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &idle);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &body);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     // With credentials, more than one method: libcurl then asks first and answers the server's
@@ -197,17 +206,31 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
 }
 
 // Where a redirect answer leads, if it is one that is followed.
-std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status > 399) return std::nullopt;
-    curl_header* location = nullptr;
-    if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK)
-        return std::nullopt;
-    return url::split(view(url::resolve(from, location->value)));
+std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from) {
+    if (head.status() < 300 || head.status() > 399 || head.location().empty()) return std::nullopt;
+    return url::split(view(url::resolve(from, view(head.location()))));
 }
 
+FetchObserver observer = nullptr;
+
+// Tells the observer while the fetch waits on the network.
+class Waiting {
+public:
+    Waiting() {
+        if (observer != nullptr) observer(true);
+    }
+    ~Waiting() {
+        if (observer != nullptr) observer(false);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
 }  // namespace
+
+void setFetchObserver(FetchObserver o) {
+    observer = o;
+}
 
 Bytes fetch(std::string_view address) {
     std::optional<url::Parts> parts = url::split(address);
@@ -215,9 +238,10 @@ Bytes fetch(std::string_view address) {
     CURL* h = Client::handle();
     if (h == nullptr) return {};
 
+    const Waiting waiting;
     const Timeouts limits = timeouts();
     const auto deadline = Clock::now() + limits.whole;
-    Body body{h, {}, {}};
+    Body body{nullptr, {}, {}, {}};
     // Redirects are followed here, not by libcurl, which would send the first target again on
     // every hop; each hop goes through the same handle, cookies and all.
     for (int hop = 0;; ++hop) {
@@ -227,7 +251,7 @@ Bytes fetch(std::string_view address) {
         const CURLcode result = perform(h, *parts, limits, left, body);
         if (body.failure) std::rethrow_exception(body.failure);
         if (result != CURLE_OK || hop == kMaxRedirects) break;
-        std::optional<url::Parts> next = redirectTarget(h, *parts);
+        std::optional<url::Parts> next = redirectTarget(body.head, *parts);
         if (!next) break;
         parts = std::move(next);
     }

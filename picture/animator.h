@@ -1,5 +1,6 @@
 // Plays an animation on a worker thread of its own: frames in file order, looping forever, each
-// shown for its delay. Finished frames go to a sink, called on the worker thread.
+// shown for its delay. Finished frames go to a sink, called on the worker thread; a frame that
+// changes nothing of what can be seen is not handed on.
 #pragma once
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,28 +20,44 @@ namespace qql::picture {
 
 // How often the worker wakes at the longest, to look at the clock and for a stop request.
 inline constexpr std::chrono::milliseconds kAnimationTick{10};
+// The shortest time between two frames handed on (25 a second): the frames keep their own
+// timing, but one due sooner after the last hand-over waits for it, with the changes of the
+// frames it replaced merged into it. Each hand-over costs a repaint and the X server's work on
+// it, which frames of 10 ms would otherwise ask for 100 times a second (browsers show such
+// frames for 100 ms instead).
+inline constexpr std::chrono::milliseconds kMinHandOver{40};
 
 // The composed frames of an animation in playing order. All of them are kept once composed when
-// they fit into `budget` bytes; otherwise each is composed anew when it falls due.
+// they fit into `budget` bytes; otherwise each is composed anew when it falls due. By default the
+// budget is what the animation budget leaves beside the decoded frames and the compositor's
+// screens.
 class FrameSequence {
 public:
     explicit FrameSequence(std::shared_ptr<const GifAnimation> animation,
-                           std::int64_t budget = kMaxAnimationBytes);
+                           std::optional<std::int64_t> budget = std::nullopt);
     // The next frame in playing order, starting with the first.
     QImage next();
+    // Where the frame next() gave last differs from the one before it.
+    QRect changed() const { return changed_; }
     std::size_t keptFrames() const { return kept_.size(); }
 
 private:
+    struct Kept {
+        QImage frame;
+        QRect changed;
+    };
     Compositor compositor_;
     std::size_t count_;
     bool keep_;
     std::size_t position_ = 0;
-    std::vector<QImage> kept_;
+    QRect changed_;
+    std::vector<Kept> kept_;
 };
 
 class Animator {
 public:
-    using Sink = std::function<void(const QImage& frame)>;
+    // The frame, and where it differs from the one before it.
+    using Sink = std::function<void(const QImage& frame, const QRect& changed)>;
 
     // Starts playing now: the first frame counts as shown from this moment, so the sink first gets
     // the second frame once the first one's delay has passed.

@@ -1,5 +1,6 @@
 #include "picture/dib.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -151,41 +152,47 @@ std::uint64_t rowStride(int width, int bpp) {
     return (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
 }
 
-QRgb* outputRow(QImage& image, const Layout& l, int storedRow) {
-    const int y = l.topDown ? storedRow : l.height - 1 - storedRow;
-    return reinterpret_cast<QRgb*>(image.scanLine(y));
+// The row of `image` (the top left of the picture) that a stored row goes to, or null when it
+// lies below the image.
+QRgb* outputRow(QImage& image, const Layout& l, std::int64_t storedRow) {
+    const std::int64_t y = l.topDown ? storedRow : l.height - 1 - storedRow;
+    if (y < 0 || y >= image.height()) return nullptr;
+    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
 }
 
-// Uncompressed rows. With `alpha`, 32-bpp pixels keep their fourth byte as alpha.
+// Uncompressed rows. With `alpha`, 32-bpp pixels keep their fourth byte as alpha. Only the
+// rows and columns of `image` are made; the file must hold all of them all the same.
 bool readRows(const Layout& l, ByteSpan pixels, QImage& image, bool alpha) {
     const std::uint64_t stride = rowStride(l.width, l.bpp);
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(l.width) * l.bpp + 7) / 8;
     if (!fits(pixels, 0, stride * (l.height - 1) + rowBytes)) return false;
+    const int width = image.width();
     for (int r = 0; r < l.height; ++r) {
         const std::uint8_t* src = pixels.data() + stride * r;
         QRgb* dst = outputRow(image, l, r);
+        if (dst == nullptr) continue;
         switch (l.bpp) {
             case 1:
             case 4:
             case 8: {
                 const int perByte = 8 / l.bpp, mask = (1 << l.bpp) - 1;
-                for (int x = 0; x < l.width; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const int shift = 8 - l.bpp * (x % perByte + 1);
                     dst[x] = l.palette[(src[x / perByte] >> shift) & mask];
                 }
                 break;
             }
             case 16:
-                for (int x = 0; x < l.width; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const std::uint32_t v = le16(src + 2 * x);
                     dst[x] = qRgb(l.red(v), l.green(v), l.blue(v));
                 }
                 break;
             case 24:
-                for (int x = 0; x < l.width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+                for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
                 break;
             case 32:
-                for (int x = 0; x < l.width; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const std::uint32_t v = le32(src + 4 * x);
                     const int a = alpha ? src[4 * x + 3] : 255;
                     dst[x] = qRgba(l.red(v), l.green(v), l.blue(v), a);
@@ -199,15 +206,19 @@ bool readRows(const Layout& l, ByteSpan pixels, QImage& image, bool alpha) {
 // RLE8 and RLE4. Pixels the stream skips are left transparent, as GDI leaves them undrawn, so
 // the box's background shows there. The stream ends with its end-of-bitmap code or after the
 // last row; running out of bytes before either is a broken file.
+// Runs are clipped to the image arithmetically: the pixels past its edges are never walked.
 bool readRle(const Layout& l, ByteSpan data, QImage& image) {
     image.fill(Qt::transparent);
     const bool four = l.compression == kRle4;
     std::int64_t x = 0, y = 0;
     std::size_t pos = 0;
-    auto put = [&](std::uint8_t index) {
-        if (x < l.width && y < l.height)
-            outputRow(image, l, static_cast<int>(y))[x] = l.palette[index];
-        ++x;
+    // A run of `count` pixels from x on; pixel i of the run has the index `index(i)`.
+    auto run = [&](std::int64_t count, auto index) {
+        QRgb* row = y < l.height ? outputRow(image, l, y) : nullptr;
+        const std::int64_t visible =
+            row ? std::clamp<std::int64_t>(image.width() - x, 0, count) : 0;
+        for (std::int64_t i = 0; i < visible; ++i) row[x + i] = l.palette[index(i)];
+        x += count;
     };
     bool ended = false;
     while (!ended && y < l.height) {
@@ -215,8 +226,9 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
         const std::uint8_t count = data[pos], value = data[pos + 1];
         pos += 2;
         if (count > 0) {  // a run of one index (RLE4: two alternating indices)
-            for (int i = 0; i < count; ++i)
-                put(four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
+            run(count, [&](std::int64_t i) {
+                return four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value;
+            });
             continue;
         }
         switch (value) {
@@ -235,10 +247,10 @@ bool readRle(const Layout& l, ByteSpan data, QImage& image) {
             default: {  // `value` indices as they are, padded to a 16-bit boundary
                 const std::size_t bytes = four ? (value + 1u) / 2 : value;
                 if (!fits(data, pos, bytes + bytes % 2)) return false;
-                for (int i = 0; i < value; ++i) {
+                run(value, [&](std::int64_t i) {
                     const std::uint8_t b = data[pos + (four ? i / 2 : i)];
-                    put(four ? ((i % 2 == 0) ? b >> 4 : b & 0x0F) : b);
-                }
+                    return four ? ((i % 2 == 0) ? b >> 4 : b & 0x0F) : b;
+                });
                 pos += bytes + bytes % 2;
                 break;
             }
@@ -258,7 +270,7 @@ void applyMask(const Layout& l, ByteSpan mask, QImage& image) {
     for (int r = 0; r < l.height; ++r) {
         const std::uint8_t* src = mask.data() + stride * r;
         QRgb* dst = outputRow(image, l, r);
-        for (int x = 0; x < l.width; ++x)
+        for (int x = 0; dst != nullptr && x < image.width(); ++x)
             if (src[x / 8] & (0x80 >> (x % 8))) dst[x] = 0;
     }
 }
@@ -281,7 +293,7 @@ void makeOpaque(QImage& image) {
 
 }  // namespace
 
-std::optional<QImage> decodeBmp(ByteSpan file) {
+std::optional<QImage> decodeBmp(ByteSpan file, QSize view) {
     constexpr std::size_t kFileHeader = 14;
     if (!fits(file, 0, kFileHeader) || file[0] != 'B' || file[1] != 'M') return {};
     const ByteSpan dib = file.subspan(kFileHeader);
@@ -290,7 +302,7 @@ std::optional<QImage> decodeBmp(ByteSpan file) {
     const std::uint32_t offset = le32(&file[10]);
     if (offset < kFileHeader + l->headerEnd || offset > file.size()) return {};
     // Opaque palette colours are the same in both formats.
-    QImage image(l->width, l->height,
+    QImage image(std::min(l->width, view.width()), std::min(l->height, view.height()),
                  isRle(*l) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) return {};
     const ByteSpan pixels = file.subspan(offset);

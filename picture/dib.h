@@ -5,13 +5,14 @@
 #include <QImage>
 #include <optional>
 
+#include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
 
-// A BMP file ("BM" header). Format_RGB32, or Format_ARGB32_Premultiplied for RLE, whose
-// skipped pixels are transparent.
-std::optional<QImage> decodeBmp(ByteSpan file);
+// A BMP file ("BM" header), the top left `view` of it. Format_RGB32, or
+// Format_ARGB32_Premultiplied for RLE, whose skipped pixels are transparent.
+std::optional<QImage> decodeBmp(ByteSpan file, QSize view = kWholePicture);
 
 // The bitmap of an icon or cursor entry: a header whose height counts the colour bitmap and the
 // AND mask below it. Format_ARGB32_Premultiplied; transparency from 32-bpp alpha when the entry

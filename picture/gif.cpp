@@ -1,45 +1,54 @@
 #include "picture/gif.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "picture/lzw.h"
 
 namespace qql::picture {
 namespace {
 
 constexpr QRgb kOpaqueBlack = 0xFF000000;
+constexpr std::uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
+constexpr std::uint8_t kGraphicsControl = 0xF9;
 
-struct Source {
+// Reads the file front to back; every read is checked against its end.
+struct Reader {
     ByteSpan bytes;
     std::size_t pos = 0;
-};
 
-int readSource(GifFileType* gif, GifByteType* out, int wanted) {
-    auto* s = static_cast<Source*>(gif->UserData);
-    const std::size_t n = std::min<std::size_t>(wanted < 0 ? 0 : wanted, s->bytes.size() - s->pos);
-    std::memcpy(out, s->bytes.data() + s->pos, n);
-    s->pos += n;
-    return static_cast<int>(n);
-}
-
-struct CloseGif {
-    void operator()(GifFileType* gif) const {
-        int error = 0;
-        DGifCloseFile(gif, &error);
+    bool atEnd() const { return pos >= bytes.size(); }
+    bool take(std::size_t n, const std::uint8_t*& out) {
+        if (!fits(bytes, pos, n)) return false;
+        out = bytes.data() + pos;
+        pos += n;
+        return true;
+    }
+    bool byte(std::uint8_t& out) {
+        const std::uint8_t* p = nullptr;
+        if (!take(1, p)) return false;
+        out = *p;
+        return true;
+    }
+    // A chain of sub-blocks up to its empty one, appended to `out` when given.
+    bool subBlocks(std::vector<std::uint8_t>* out) {
+        for (;;) {
+            std::uint8_t size = 0;
+            const std::uint8_t* p = nullptr;
+            if (!byte(size) || !take(size, p)) return false;
+            if (size == 0) return true;
+            if (out != nullptr) out->insert(out->end(), p, p + size);
+        }
+    }
+    // A colour table of `count` RGB triples; indices past it show black.
+    bool palette(std::size_t count, Palette& out) {
+        const std::uint8_t* p = nullptr;
+        if (!take(3 * count, p)) return false;
+        out.fill(kOpaqueBlack);
+        for (std::size_t i = 0; i < count; ++i, p += 3) out[i] = qRgb(p[0], p[1], p[2]);
+        return true;
     }
 };
-using GifFile = std::unique_ptr<GifFileType, CloseGif>;
-
-// Indices past the end of the file's colour table show black.
-std::shared_ptr<const Palette> makePalette(const ColorMapObject* map) {
-    auto p = std::make_shared<Palette>();
-    p->fill(kOpaqueBlack);
-    const int n = std::min(map->ColorCount, 256);
-    for (int i = 0; i < n; ++i)
-        (*p)[i] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-    return p;
-}
 
 // The rows of a frame in the order they are stored: interlaced frames in four passes.
 std::vector<int> storedRowOrder(int height, bool interlaced) {
@@ -55,85 +64,141 @@ std::vector<int> storedRowOrder(int height, bool interlaced) {
     return order;
 }
 
-// Skips the compressed data of a frame that has no pixels.
-bool skipImageData(GifFileType* gif) {
-    int codeSize = 0;
-    GifByteType* block = nullptr;
-    if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR) return false;
-    while (block != nullptr)
-        if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
-    return true;
-}
+// Takes the decoded pixels that fall inside the kept part of a frame, row by row in stored
+// order; the rest are counted past without being spelled out.
+class FrameSink final : public LzwSink {
+public:
+    // `declared`: the frame as its descriptor places it; `kept`: the part of it that is kept.
+    FrameSink(const QRect& declared, bool interlaced, GifFrame& frame)
+        : width_(declared.width()),
+          origin_(declared.topLeft()),
+          rows_(storedRowOrder(declared.height(), interlaced)),
+          frame_(frame) {}
 
-bool readFrame(GifFileType* gif, const QSize& screen, GifFrame& frame) {
-    const GifImageDesc& desc = gif->Image;
-    const QRect declared(desc.Left, desc.Top, desc.Width, desc.Height);
-    frame.rect = declared & QRect(QPoint(0, 0), screen);
-    frame.indices.assign(static_cast<std::size_t>(frame.rect.width()) * frame.rect.height(), 0);
-    if (desc.Width == 0 || desc.Height == 0) return skipImageData(gif);
-    std::vector<GifPixelType> line(desc.Width);
-    for (int y : storedRowOrder(desc.Height, desc.Interlace)) {
-        if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) return false;
-        const int row = desc.Top + y;
-        if (frame.rect.isEmpty() || row < frame.rect.top() || row > frame.rect.bottom()) continue;
-        std::memcpy(
-            &frame.indices[static_cast<std::size_t>(row - frame.rect.top()) * frame.rect.width()],
-            &line[frame.rect.left() - desc.Left], frame.rect.width());
+    bool wants(std::uint64_t position, std::size_t count) const override {
+        bool any = false;
+        forEachPiece(position, count, [&](std::size_t, int, int, std::size_t) { any = true; });
+        return any;
     }
-    return true;
-}
+    void put(std::uint64_t position, const std::uint8_t* pixels, std::size_t count) override {
+        const QRect& k = frame_.rect;
+        forEachPiece(position, count, [&](std::size_t from, int x, int y, std::size_t n) {
+            std::memcpy(
+                &frame_.indices[static_cast<std::size_t>(y - k.top()) * k.width() + (x - k.left())],
+                pixels + from, n);
+        });
+    }
+
+private:
+    // Calls piece(offset in the run, screen x, screen y, length) for every kept stretch of the
+    // run of pixels [position, position + count).
+    template <class Piece>
+    void forEachPiece(std::uint64_t position, std::size_t count, Piece piece) const {
+        const QRect& k = frame_.rect;
+        if (k.isEmpty()) return;
+        const std::uint64_t last = position + count - 1;
+        for (std::uint64_t row = position / width_; row <= last / width_; ++row) {
+            const int y = origin_.y() + rows_[row];
+            if (y < k.top() || y > k.bottom()) continue;
+            const std::uint64_t rowStart = row * width_;
+            const std::uint64_t from =
+                std::max<std::uint64_t>(position, rowStart + (k.left() - origin_.x()));
+            const std::uint64_t to =
+                std::min<std::uint64_t>(last, rowStart + (k.right() - origin_.x()));
+            if (from > to) continue;
+            piece(static_cast<std::size_t>(from - position),
+                  origin_.x() + static_cast<int>(from - rowStart), y,
+                  static_cast<std::size_t>(to - from + 1));
+        }
+    }
+
+    std::uint64_t width_;
+    QPoint origin_;
+    std::vector<int> rows_;
+    GifFrame& frame_;
+};
 
 // The graphics control extension that precedes a frame: its delay, disposal and transparency.
-void readControl(const GifByteType* ext, GifFrame& next) {
-    GraphicsControlBlock gcb{};
-    if (ext == nullptr || ext[0] < 4 || DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_ERROR)
-        return;
+void readControl(const std::vector<std::uint8_t>& data, GifFrame& next) {
+    if (data.size() != 4) return;
+    const std::uint8_t packed = data[0];
+    const int delay = le16(&data[1]);
     // A delay of 0 (many files say nothing) is shown for 50 ms.
-    next.delay = std::chrono::milliseconds(gcb.DelayTime == 0 ? 50 : gcb.DelayTime * 10);
-    next.restore = gcb.DisposalMode == DISPOSE_BACKGROUND || gcb.DisposalMode == DISPOSE_PREVIOUS;
-    next.transparent = gcb.TransparentColor;
+    next.delay = std::chrono::milliseconds(delay == 0 ? 50 : delay * 10);
+    const int disposal = (packed >> 2) & 7;
+    next.restore = disposal == 2 || disposal == 3;
+    next.transparent = (packed & 1) != 0 ? data[3] : -1;
 }
 
 }  // namespace
 
-std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget) {
-    // giflib is only used record by record: DGifSlurp would allocate every frame at the size its
-    // header claims before reading a byte of it.
-    Source source{file};
-    int error = 0;
-    GifFile gif(DGifOpen(&source, readSource, &error));
-    if (!gif || !fitsLimits(gif->SWidth, gif->SHeight)) return {};
+std::optional<GifAnimation> decodeGif(ByteSpan file, QSize view, std::int64_t budget) {
+    Reader in{file};
+    const std::uint8_t* header = nullptr;
+    if (!in.take(13, header) || std::memcmp(header, "GIF", 3) != 0) return {};
+    const int screenWidth = le16(header + 6), screenHeight = le16(header + 8);
+    if (!fitsLimits(screenWidth, screenHeight)) return {};
     GifAnimation animation;
-    animation.screen = QSize(gif->SWidth, gif->SHeight);
+    animation.screen =
+        QSize(std::min(screenWidth, view.width()), std::min(screenHeight, view.height()));
+    const QRect kept(QPoint(0, 0), animation.screen);
     std::shared_ptr<const Palette> global;
-    if (gif->SColorMap != nullptr) global = makePalette(gif->SColorMap);
+    if (header[10] & 0x80) {
+        auto p = std::make_shared<Palette>();
+        if (!in.palette(std::size_t{2} << (header[10] & 7), *p)) return {};
+        global = std::move(p);
+        animation.bytes += kPaletteCost;
+    }
 
-    std::int64_t spent = 0;
+    std::vector<std::uint8_t> data;  // one block's sub-blocks, joined
     GifFrame next;
     for (;;) {
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
+        std::uint8_t type = 0;
+        if (!in.byte(type)) {
             // A file that simply stops after a whole frame, without its trailer, still counts.
-            if (source.pos == file.size() && !animation.frames.empty()) break;
+            if (!animation.frames.empty()) break;
             return {};
         }
-        if (type == TERMINATE_RECORD_TYPE) break;
-        if (type == EXTENSION_RECORD_TYPE) {
-            int code = 0;
-            GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) return {};
-            if (code == GRAPHICS_EXT_FUNC_CODE) readControl(ext, next);
-            while (ext != nullptr)
-                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) return {};
+        if (type == kTrailer) break;
+        if (type == kExtension) {
+            std::uint8_t label = 0;
+            if (!in.byte(label)) return {};
+            data.clear();
+            if (!in.subBlocks(label == kGraphicsControl ? &data : nullptr)) return {};
+            if (label == kGraphicsControl) readControl(data, next);
             continue;
         }
-        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) == GIF_ERROR) return {};
-        const GifImageDesc& desc = gif->Image;
-        if (desc.Width != 0 && desc.Height != 0 && !fitsLimits(desc.Width, desc.Height)) return {};
-        spent += std::int64_t{desc.Width} * desc.Height + kGifFrameOverhead;
-        if (spent > budget) return {};
-        next.palette = desc.ColorMap != nullptr ? makePalette(desc.ColorMap) : global;
-        if (!next.palette || !readFrame(gif.get(), animation.screen, next)) return {};
+        if (type != kImage) return {};
+        const std::uint8_t* desc = nullptr;
+        if (!in.take(9, desc)) return {};
+        const QRect declared(le16(desc), le16(desc + 2), le16(desc + 4), le16(desc + 6));
+        const bool empty = declared.width() == 0 || declared.height() == 0;
+        if (!empty && !fitsLimits(declared.width(), declared.height())) return {};
+        if (animation.frames.size() == kMaxGifFrames) return {};
+        std::int64_t cost = kGifFrameOverhead;
+        if (desc[8] & 0x80) {
+            auto p = std::make_shared<Palette>();
+            if (!in.palette(std::size_t{2} << (desc[8] & 7), *p)) return {};
+            next.palette = std::move(p);
+            cost += kPaletteCost;
+        } else {
+            next.palette = global;
+        }
+        if (!next.palette) return {};
+        next.rect = empty ? QRect() : declared & kept;
+        cost += std::int64_t{next.rect.width()} * next.rect.height();
+        // Refused before a pixel of it is decoded.
+        if (animation.bytes + cost > budget) return {};
+        animation.bytes += cost;
+        next.indices.assign(static_cast<std::size_t>(next.rect.width()) * next.rect.height(), 0);
+        std::uint8_t minCodeSize = 0;
+        data.clear();
+        if (!in.byte(minCodeSize) || !in.subBlocks(&data)) return {};
+        if (!empty) {
+            FrameSink sink(declared, (desc[8] & 0x40) != 0, next);
+            const std::uint64_t pixels = std::uint64_t(declared.width()) * declared.height();
+            if (!decodeLzw(data, minCodeSize, pixels, sink)) return {};
+        }
         animation.frames.push_back(std::move(next));
         next = GifFrame();
     }
@@ -142,7 +207,9 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, std::int64_t budget) {
 }
 
 Compositor::Compositor(std::shared_ptr<const GifAnimation> animation)
-    : animation_(std::move(animation)) {}
+    : animation_(std::move(animation)) {
+    for (const GifFrame& f : animation_->frames) drawnArea_ |= f.rect;
+}
 
 namespace {
 
@@ -151,6 +218,12 @@ void copyArea(const QImage& from, QPoint origin, QImage& to, const QRect& area) 
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(to.scanLine(area.top() + y) + 4 * area.left(),
                     from.constScanLine(origin.y() + y) + 4 * origin.x(),
+                    4 * static_cast<std::size_t>(area.width()));
+}
+
+void clearArea(QImage& image, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memset(image.scanLine(y) + 4 * area.left(), 0,
                     4 * static_cast<std::size_t>(area.width()));
 }
 
@@ -168,7 +241,7 @@ Compositor::Screen* Compositor::target() {
         t->step = 0;
         if (t->image.isNull()) return nullptr;
     }
-    if (next_ != 0 && t->step != step_) {
+    if (step_ != 0 && t->step != step_) {
         // One frame behind: only the latest frame's change is missing. (Step 0: never drawn.)
         const bool oneBehind = t->step != 0 && t->step + 1 == step_;
         const QRect missing = oneBehind ? changed_ : latest.image.rect();
@@ -183,11 +256,16 @@ QImage Compositor::next() {
     if (t == nullptr) return {};
     QImage& screen = t->image;
     QRect changed;
-    if (next_ == 0) {
-        // Every round starts from a clear screen; what shows through is the box's background.
+    if (step_ == 0) {
+        // What shows through is the box's background.
         screen.fill(Qt::transparent);
-        savedRect_ = QRect();
         changed = screen.rect();
+    } else if (next_ == 0) {
+        // Every round starts from a clear screen again. Only the frames have drawn on it (a
+        // restored area lies under a frame too), so clearing what they cover is enough.
+        for (const GifFrame& f : a.frames) clearArea(screen, f.rect);
+        savedRect_ = QRect();
+        changed = drawnArea_;
     } else if (!savedRect_.isEmpty()) {
         copyArea(saved_, QPoint(0, 0), screen, savedRect_);
         changed = savedRect_;

@@ -2,8 +2,10 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "picture/limits.h"
@@ -11,9 +13,12 @@
 namespace qql::picture {
 namespace {
 
-// A progressive file can ask for any number of scans, each a pass over the whole image;
-// libjpeg-turbo's own tools stop at this many.
+// A progressive file can ask for any number of scans, each a pass over the whole image. Their
+// work is bounded by pixels times scans: a picture of the largest size may have 12 (libjpeg
+// writes 10 for colour, 6 for grey), smaller ones more, up to libjpeg-turbo's own tools' limit
+// of 500. The count is checked as each scan starts, before it is decoded.
 constexpr int kMaxScans = 500;
+constexpr std::int64_t kMaxScanPixels = 12 * kMaxPixels;
 // libjpeg's own working memory (a progressive image keeps all its coefficients).
 constexpr long kMaxLibraryMemory = 640L << 20;
 
@@ -30,14 +35,16 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-// Warnings mean damaged data (a truncated file gets a fake end marker and grey rows): such a
-// file counts as broken. Trace messages are dropped.
-void onMessage(j_common_ptr info, int level) {
-    if (level < 0) onError(info);
-}
+// Warnings mean damaged data that libjpeg mends (stray bytes before a marker; a file cut short
+// gets a fake end marker and its missing rows libjpeg's grey): the picture shows as libjpeg
+// recovers it, as every viewer shows it. Only what libjpeg refuses (error_exit) fails.
+void onMessage(j_common_ptr, int) {}
 
-void onProgress(j_common_ptr info) {
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) onError(info);
+void onProgress(j_common_ptr common) {
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    const std::int64_t scans = info->input_scan_number;
+    const std::int64_t pixels = std::int64_t{info->image_width} * info->image_height;
+    if (scans > kMaxScans || scans * pixels > kMaxScanPixels) onError(common);
 }
 
 class Decompressor {
@@ -98,32 +105,46 @@ void cmykToRgb(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted) 
     }
 }
 
-bool readRows(Decompressor& d, uchar* bits, qsizetype stride, JSAMPLE* cmykRow) {
+// Decodes the rows of `image` (the top left of the picture) and goes through the rest of the
+// file without making pixels of it, so that whatever libjpeg refuses anywhere still fails.
+bool readRows(Decompressor& d, QImage& image, JSAMPLE* rowBuffer, bool cmyk) {
     if (setjmp(d.error.jump)) return false;
-    const bool inverted = d.info.saw_Adobe_marker;
-    while (d.info.output_scanline < d.info.output_height) {
-        uchar* out = bits + stride * d.info.output_scanline;
-        JSAMPROW row = cmykRow != nullptr ? cmykRow : out;
-        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
-        if (cmykRow != nullptr)
-            cmykToRgb(cmykRow, reinterpret_cast<QRgb*>(out), d.info.output_width, inverted);
+    const auto width = static_cast<JDIMENSION>(image.width());
+    if (width < d.info.output_width) {
+        // Only the columns that are kept are made; libjpeg widens the cut to its block edges.
+        JDIMENSION offset = 0, cropped = width;
+        jpeg_crop_scanline(&d.info, &offset, &cropped);
     }
+    const bool inverted = d.info.saw_Adobe_marker;
+    const auto height = static_cast<JDIMENSION>(image.height());
+    while (d.info.output_scanline < height) {
+        const int y = static_cast<int>(d.info.output_scanline);
+        JSAMPROW row = rowBuffer;
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
+        if (cmyk)
+            cmykToRgb(rowBuffer, reinterpret_cast<QRgb*>(image.scanLine(y)), width, inverted);
+        else
+            std::memcpy(image.scanLine(y), rowBuffer, 4 * std::size_t{width});
+    }
+    if (d.info.output_scanline < d.info.output_height)
+        jpeg_skip_scanlines(&d.info, d.info.output_height - d.info.output_scanline);
     jpeg_finish_decompress(&d.info);
     return true;
 }
 
 }  // namespace
 
-std::optional<QImage> decodeJpeg(ByteSpan file) {
+std::optional<QImage> decodeJpeg(ByteSpan file, QSize view) {
     if (file.empty()) return {};
     Decompressor d;
     if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
-    QImage image(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
+    QImage image(std::min(static_cast<int>(d.info.output_width), view.width()),
+                 std::min(static_cast<int>(d.info.output_height), view.height()),
                  QImage::Format_RGB32);
     if (image.isNull()) return {};
-    std::vector<JSAMPLE> cmykRow(cmykOutput(d.info) ? std::size_t{4} * d.info.output_width : 0);
-    JSAMPLE* cmyk = cmykRow.empty() ? nullptr : cmykRow.data();
-    if (!readRows(d, image.bits(), image.bytesPerLine(), cmyk)) return {};
+    // One row of the whole width (BGRA and CMYK are both four bytes a pixel).
+    std::vector<JSAMPLE> row(std::size_t{4} * d.info.output_width);
+    if (!readRows(d, image, row.data(), cmykOutput(d.info))) return {};
     return image;
 }
 

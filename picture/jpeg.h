@@ -4,11 +4,13 @@
 #include <QImage>
 #include <optional>
 
+#include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
 
-// Opaque Format_RGB32. Damaged data (what libjpeg only warns about) counts as a failure.
-std::optional<QImage> decodeJpeg(ByteSpan file);
+// Opaque Format_RGB32, the top left `view` of the picture. Damaged data that libjpeg mends
+// (it only warns) shows as mended; what libjpeg refuses gives nothing.
+std::optional<QImage> decodeJpeg(ByteSpan file, QSize view = kWholePicture);
 
 }  // namespace qql::picture

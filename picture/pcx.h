@@ -4,11 +4,12 @@
 #include <QImage>
 #include <optional>
 
+#include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
 
-// Opaque Format_RGB32.
-std::optional<QImage> decodePcx(ByteSpan file);
+// Opaque Format_RGB32, the top left `view` of the picture; the whole file is read all the same.
+std::optional<QImage> decodePcx(ByteSpan file, QSize view = kWholePicture);
 
 }  // namespace qql::picture

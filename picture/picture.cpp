@@ -27,12 +27,16 @@ Format sniff(std::span<const std::uint8_t> b) {
 
 namespace {
 
-Picture still(std::optional<QImage> image) {
-    return Picture{image.value_or(QImage()), nullptr};
+// A still picture, cut to the view; the copy lets the memory of the whole one go.
+Picture still(std::optional<QImage> image, QSize view) {
+    if (!image) return {};
+    if (image->width() > view.width() || image->height() > view.height())
+        *image = image->copy(QRect(QPoint(0, 0), view));
+    return Picture{std::move(*image), nullptr};
 }
 
-Picture gifPicture(ByteSpan bytes) {
-    std::optional<GifAnimation> gif = decodeGif(bytes);
+Picture gifPicture(ByteSpan bytes, QSize view) {
+    std::optional<GifAnimation> gif = decodeGif(bytes, view);
     if (!gif) return {};
     auto animation = std::make_shared<const GifAnimation>(std::move(*gif));
     Picture p{Compositor(animation).next(), nullptr};
@@ -42,23 +46,23 @@ Picture gifPicture(ByteSpan bytes) {
 
 }  // namespace
 
-Picture decode(std::span<const std::uint8_t> bytes) noexcept {
+Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
     try {
         switch (sniff(bytes)) {
             case Format::None:
                 return {};
             case Format::Bmp:
-                return still(decodeBmp(bytes));
+                return still(decodeBmp(bytes, view), view);
             case Format::Jpeg:
-                return still(decodeJpeg(bytes));
+                return still(decodeJpeg(bytes, view), view);
             case Format::Icon:
             case Format::Cursor:
-                return still(decodeIcon(bytes));
+                return still(decodeIcon(bytes), view);
             case Format::Gif:
-                return gifPicture(bytes);
+                return gifPicture(bytes, view);
             case Format::Pcx256:
             case Format::PcxMono:
-                return still(decodePcx(bytes));
+                return still(decodePcx(bytes, view), view);
         }
     } catch (const std::bad_alloc&) {
         // A picture too large for the memory at hand is a picture that cannot be shown.

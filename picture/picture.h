@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "picture/limits.h"
 
 namespace qql::picture {
 
@@ -27,7 +30,9 @@ struct Picture {
     bool animated() const { return animation != nullptr; }
 };
 
-// Never throws: no format, a broken file or one outside the limits gives a null picture.
-Picture decode(std::span<const std::uint8_t> bytes) noexcept;
+// Never throws: no format, a broken file or one outside the limits gives a null picture. Only
+// the top left `view` of the picture is kept (the part a box of that size shows); the whole
+// file is decoded all the same, so that a file broken anywhere gives no picture.
+Picture decode(std::span<const std::uint8_t> bytes, QSize view = kWholePicture) noexcept;
 
 }  // namespace qql::picture

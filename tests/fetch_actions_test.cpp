@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "app/shell.h"
@@ -226,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         ReplyCase{"OnlineWithoutLength", test::replyWithoutLength(200, "online[0]=1;"), true},
         ReplyCase{"OnlineOnAnErrorStatus", test::reply(500, "online[0]=1;"), true},
+        ReplyCase{"OnlineWithoutStatusLine", Answer{.bytes = "online[0]=1;"}, true},
         ReplyCase{"OnlineThenCut",
                   Answer{.bytes = test::head(200, {"Content-Length: 40"}) + "online[0]=1;",
                          .end = Answer::End::Reset},
@@ -268,16 +273,27 @@ TEST_F(MainWindowLookups, TheLastQueryKeepsTheTitle) {
     EXPECT_EQ(title(), QStringLiteral("QQ:456") + kNotOnline);
 }
 
-// Services that take the connection and never answer: the query gives up and ends with the
-// not-online caption, quietly.
-TEST_F(MainWindowLookups, SilentServicesMeanNotOnline) {
-    const test::ScopedEnv fast("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,2000,5000");
-    services->show->route(showTarget("123"), Answer{.bytes = "", .end = Answer::End::Hang});
-    services->presence->route(presenceTarget("123"), Answer{.bytes = "", .end = Answer::End::Hang});
-    query(QStringLiteral("123"));
+// Services that take the connection and never answer, with the real time-outs: the query gives up
+// within 10 s in all and ends with the not-online caption, quietly. While each fetch waits, the
+// pointer is the busy one (looked at from the server's side, while the window thread is blocked).
+TEST_F(MainWindowLookups, SilentServicesMeanNotOnlineSoonWithTheBusyPointer) {
+    std::atomic<int> busySeen{0};
+    const auto hang = [&busySeen](const test::Request&) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) ++busySeen;
+        return Answer{.bytes = "", .end = Answer::End::Hang};
+    };
+    services->show->route(showTarget("123"), hang);
+    services->presence->route(presenceTarget("123"), hang);
+    type(QStringLiteral("123"));
+    const auto start = std::chrono::steady_clock::now();
+    click("按钮7");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(title(), QStringLiteral("QQ:123") + kNotOnline);
     EXPECT_TRUE(pictureBytes().isEmpty());
     EXPECT_EQ(services->boxesShown(), boxesAtStart_);
+    EXPECT_EQ(busySeen, 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the pointer is back
 }
 
 }  // namespace

@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "hooks/test_hooks.h"
 #include "lookup/proxy.h"
+#include "lookup/response_head.h"
 #include "memory/heap.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
@@ -197,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ClosedBeforeAnyByte", Answer{}, ""},
         AnswerCase{"HeadOnlyThenClosed", Answer{.bytes = test::head(200, {"Content-Length: 10"})},
                    ""},
-        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, ""}),
+        // Without a status line (HTTP/0.9) everything that comes is body.
+        AnswerCase{"NoStatusLine", Answer{.bytes = "online[0]=1;"}, "online[0]=1;"},
+        AnswerCase{"NoStatusLineThenReset", Answer{.bytes = "abc", .end = Answer::End::Reset},
+                   "abc"},
+        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, "SSH-2.0-OpenSSH\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 // --- redirects -----------------------------------------------------------------------------
@@ -429,6 +436,73 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
     EXPECT_FALSE(proxy::takesAbsoluteTargets("socks4://s.invalid"));
 }
 
+// --- reading the answer's head -------------------------------------------------------------
+
+TEST(ResponseHead, ReadsStatusLengthAndLocationOfTheLastHead) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int status;
+        std::optional<std::size_t> length;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"plain", {"HTTP/1.0 200 OK\r\n", "Content-Length: 12\r\n", "\r\n"}, 200, 12, ""},
+        {"no reason", {"HTTP/1.1 302\r\n", "Location:  /next \r\n"}, 302, {}, "/next"},
+        {"name in any case",
+         {"HTTP/1.0 301 M\r\n", "lOcAtIoN: a\r\n", "CONTENT-length:7\r\n"},
+         301,
+         7,
+         "a"},
+        {"first location counts",
+         {"HTTP/1.0 302 M\r\n", "Location: a\r\n", "Location: b\r\n"},
+         302,
+         {},
+         "a"},
+        {"equal lengths",
+         {"HTTP/1.0 200 OK", "Content-Length: 5", "Content-Length: 5"},
+         200,
+         5,
+         ""},
+        {"unequal lengths",
+         {"HTTP/1.0 200 OK", "Content-Length: 5", "Content-Length: 6"},
+         200,
+         {},
+         ""},
+        {"signed length", {"HTTP/1.0 200 OK", "Content-Length: +5"}, 200, {}, ""},
+        {"negative length", {"HTTP/1.0 200 OK", "Content-Length: -1"}, 200, {}, ""},
+        {"list as length", {"HTTP/1.0 200 OK", "Content-Length: 5, 5"}, 200, {}, ""},
+        {"length past 64 bits",
+         {"HTTP/1.0 200 OK", "Content-Length: 99999999999999999999999"},
+         200,
+         {},
+         ""},
+        {"interim head forgotten",
+         {"HTTP/1.1 100 Continue", "Location: /old", "", "HTTP/1.1 200 OK", "Content-Length: 1"},
+         200,
+         1,
+         ""},
+        {"401 round forgotten",
+         {"HTTP/1.0 401 No", "Content-Length: 99", "", "HTTP/1.0 302 M", "Location: /in"},
+         302,
+         {},
+         "/in"},
+        {"status of four digits", {"HTTP/1.0 2000 OK"}, 0, {}, ""},
+        {"status with a letter", {"HTTP/1.0 2x0 OK"}, 0, {}, ""},
+        {"no head at all", {}, 0, {}, ""},
+    };
+    for (const Case& c : cases) {
+        http::ResponseHead head;
+        for (const std::string& line : c.lines) head.line(line);
+        EXPECT_EQ(head.status(), c.status) << c.name;
+        EXPECT_EQ(head.contentLength(), c.length) << c.name;
+        EXPECT_EQ(str(head.location()), c.location) << c.name;
+    }
+    EXPECT_EQ(http::reserveFor(std::nullopt, 100), 0u);
+    EXPECT_EQ(http::reserveFor(std::size_t{7}, 100), 7u);
+    EXPECT_EQ(http::reserveFor(std::size_t{1} << 40, 100), 100u);
+}
+
 // --- time-outs and limits ------------------------------------------------------------------
 
 class FetchTimeout : public Fetch {
@@ -442,6 +516,18 @@ protected:
         return body;
     }
 };
+
+// The real limits: a slow mobile link (20 KiB/s) brings in a 100 KiB picture whole.
+TEST_F(Fetch, ASlowLinkStillBringsTheWholePicture) {
+    std::string body(100 * 1024, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 % 256);
+    Answer slow = test::reply(200, body);
+    slow.trickleFrom = slow.bytes.size() - body.size();
+    slow.trickleChunk = 1024;
+    slow.gap = 50ms;
+    server.route("/x", slow);
+    EXPECT_EQ(get(server.url("/x")), body);
+}
 
 TEST_F(FetchTimeout, SilentServerGivesNothing) {
     server.route("/x", Answer{.bytes = "", .end = Answer::End::Hang});

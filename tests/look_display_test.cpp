@@ -111,12 +111,8 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
         QString notice;
         bool mainUpMeanwhile = true, openedMeanwhile = true, ownWindow = false;
         r.options.whileRunning = [&](qint64) {
-            if (!test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                                QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                QStringLiteral("^信息：$")},
-                               &notice))
-                return;
-            notice = notice.section(QLatin1Char('\n'), 0, 0);
+            notice = test::waitForWindow(QStringLiteral("^信息：$"));
+            if (notice.isEmpty()) return;
             mainUpMeanwhile =
                 test::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                QStringLiteral("--name"), QStringLiteral("号码百宝箱")});
@@ -129,10 +125,10 @@ TEST(Notice, EscEnterAndTheCloseBoxDismissItAsOkDoes) {
                 test::xprop(id, "_NET_WM_WINDOW_TYPE") ==
                     QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL") &&
                 !test::xprop(id, "_NET_WM_STATE").contains(QStringLiteral("SKIP_TASKBAR"));
-            test::xdotool(QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                      notice, QStringLiteral("key"),
-                                      QStringLiteral("--clearmodifiers")} +
-                          way.keys);
+            if (test::readyForInput(notice))
+                test::xdotool(
+                    QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
+                    way.keys);
         };
         r.options.timeoutMs = 20000;
         const test::ToolRun run = test::runTool(r.options);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -226,6 +227,40 @@ TEST_F(PicBoxTest, ANewPictureWhileAnimatingNeverShowsAFrameOfTheOldOne) {
     ASSERT_TRUE(clock->advance(50ms));
     QApplication::processEvents();
     EXPECT_TRUE(showsOnWhite(box_, solidImage(20, 20, kWhite)));
+}
+
+// Records the rectangles the box is asked to paint.
+class PaintLog : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+        return false;
+    }
+    std::vector<QRect> rects;
+};
+
+// An 8000 x 8000 screen with a 1 x 1 frame in the box and one far outside it: only the pixel in
+// the box is ever painted again, and the frame outside causes no repaint at all.
+TEST_F(PicBoxTest, AnAnimationRepaintsOnlyWhatChangesInTheBox) {
+    const auto clock = playOnManualClock();
+    box_.setBytes(toBytes(test::gifFile(
+        {8000, 8000}, {kRed, kGreen},
+        {test::solidFrame({3, 4, 1, 1}, 0, 1), test::solidFrame({7000, 7000, 1, 1}, 1, 1)})));
+    showAndPaint(box_);
+    ASSERT_TRUE(clock->waitUntilAsleep());  // playing
+    PaintLog log;
+    box_.installEventFilter(&log);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(clock->advance(10ms));
+        QApplication::processEvents();
+    }
+    box_.removeEventFilter(&log);
+    EXPECT_FALSE(log.rects.empty());
+    for (const QRect& r : log.rects) EXPECT_EQ(r, QRect(3, 4, 1, 1));
+    QImage expected(4, 5, QImage::Format_ARGB32);
+    expected.fill(kWhite);
+    expected.setPixel(3, 4, kRed);
+    EXPECT_TRUE(showsOnWhite(box_, expected));
 }
 
 TEST_F(PicBoxTest, DestroyingTheBoxWhileAnimatingStopsTheWorkerFirst) {

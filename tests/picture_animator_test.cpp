@@ -43,10 +43,11 @@ class Player {
 public:
     explicit Player(std::shared_ptr<const GifAnimation> a)
         : clock_(std::make_shared<ManualClock>()), start_(clock_->now()) {
-        animator_ = std::make_unique<Animator>(a, clock_, [this](const QImage& frame) {
-            const std::lock_guard lock(mutex_);
-            shown_.push_back({elapsed(), frame.pixel(0, 0)});
-        });
+        animator_ =
+            std::make_unique<Animator>(a, clock_, [this](const QImage& frame, const QRect&) {
+                const std::lock_guard lock(mutex_);
+                shown_.push_back({elapsed(), frame.pixel(0, 0)});
+            });
         EXPECT_TRUE(clock_->waitUntilAsleep());
     }
 
@@ -76,20 +77,32 @@ private:
 };
 
 TEST(Animator, ShowsEachFrameForItsDelayAndLoopsForeverWhateverTheLoopCount) {
-    // Delays 0 (50 ms), 20 ms and 100 ms; the file asks for one loop only.
-    Player player(animation({0, 2, 10}, 1));
+    // Delays 0 (50 ms), 40 ms and 100 ms; the file asks for one loop only.
+    Player player(animation({0, 4, 10}, 1));
     player.runUntil(600ms);
     EXPECT_EQ(player.shown(), (std::vector<Shown>{{50ms, kGreen},
-                                                  {70ms, kBlue},
-                                                  {170ms, kRed},
-                                                  {220ms, kGreen},
-                                                  {240ms, kBlue},
-                                                  {340ms, kRed},
-                                                  {390ms, kGreen},
-                                                  {410ms, kBlue},
-                                                  {510ms, kRed},
-                                                  {560ms, kGreen},
-                                                  {580ms, kBlue}}));
+                                                  {90ms, kBlue},
+                                                  {190ms, kRed},
+                                                  {240ms, kGreen},
+                                                  {280ms, kBlue},
+                                                  {380ms, kRed},
+                                                  {430ms, kGreen},
+                                                  {470ms, kBlue},
+                                                  {570ms, kRed}}));
+}
+
+// Frames of 10 ms keep their timing, but at most one is handed on every 40 ms: the one due
+// then, the ones in between merged into it.
+TEST(Animator, FramesShorterThanTheHandOverIntervalAreMerged) {
+    static_assert(kMinHandOver == 40ms);
+    Player player(animation({1, 1, 1}));
+    player.runUntil(250ms);
+    EXPECT_EQ(player.shown(), (std::vector<Shown>{{40ms, kGreen},
+                                                  {80ms, kBlue},
+                                                  {120ms, kRed},
+                                                  {160ms, kGreen},
+                                                  {200ms, kBlue},
+                                                  {240ms, kRed}}));
 }
 
 TEST(Animator, FiveFramesWithoutDelayShowFiftyMillisecondsEach) {

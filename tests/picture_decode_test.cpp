@@ -453,21 +453,126 @@ TEST(Jpeg, BrokenOrOversizedFilesGiveNoPicture) {
     const Blob goodProgressive = test::jpegFile(progressive);
     const std::size_t height = heightFieldAt(good), width = height + 2;
     ASSERT_NE(height, 0u);
-    Blob junkBeforeEnd = good;
-    junkBeforeEnd.insert(junkBeforeEnd.end() - 2, {1, 2, 3, 4});
     const auto size = [](std::size_t at, std::uint32_t v) { return test::Field{at, 2, v, true}; };
     expectNoPicture({
         {"only the start marker", bytesOf({0xFF, 0xD8, 0xFF, 0xD9, 0, 0})},
         {"junk after the start marker", bytesOf({0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8})},
         {"cut in the middle", cut(good, good.size() / 2)},
         {"progressive cut in the middle", cut(goodProgressive, goodProgressive.size() / 2)},
-        {"cut before the end marker", cut(good, -2)},
-        {"junk before the end marker", junkBeforeEnd},
         {"width 16385", patched(good, {size(width, 16385)})},
         {"height 16385", patched(good, {size(height, 16385)})},
         {"16384 x 4000 pixels", patched(good, {size(width, 16384), size(height, 4000)})},
         {"width 0", patched(good, {size(width, 0)})},
     });
+}
+
+// Where the entropy-coded data of the first scan begins: after the SOS segment.
+std::size_t scanDataAt(const Blob& b) {
+    for (std::size_t i = 2; i + 4 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xDA) return i + 2 + (b[i + 2] << 8 | b[i + 3]);
+    return 0;
+}
+
+// What libjpeg mends with a warning shows as libjpeg mends it; the rows a file cut short lacks
+// are libjpeg's mid grey.
+TEST(Jpeg, DamageThatLibjpegMendsShowsAsMended) {
+    const Blob good = test::jpegFile(quadrantJpeg(3, kRgbQuadrants));
+    const std::size_t data = scanDataAt(good);
+    ASSERT_NE(data, 0u);
+    Blob junkBeforeEnd = good;
+    junkBeforeEnd.insert(junkBeforeEnd.end() - 2, {1, 2, 3, 4});
+    Blob strayBeforeMarker = good;  // two bytes between the tables and the frame header
+    strayBeforeMarker.insert(
+        strayBeforeMarker.begin() + static_cast<std::ptrdiff_t>(heightFieldAt(good) - 5),
+        {0x12, 0x34});
+    const QRgb grey = qRgb(128, 128, 128);
+    const QRgb(&q)[4] = kRgbQuadrants.expected;
+    const struct {
+        const char* name;
+        Blob file;
+        QRgb expected[4];
+    } cases[] = {
+        {"no end marker", cut(good, -2), {q[0], q[1], q[2], q[3]}},
+        {"junk before the end marker", junkBeforeEnd, {q[0], q[1], q[2], q[3]}},
+        {"stray bytes before a marker", strayBeforeMarker, {q[0], q[1], q[2], q[3]}},
+        // Blocks go row by row: 60 % of the data holds the top half.
+        {"cut in the scan",
+         cut(good, static_cast<std::ptrdiff_t>(data + (good.size() - 2 - data) * 6 / 10)),
+         {q[0], q[1], grey, grey}},
+        {"no scan data at all",
+         cut(good, static_cast<std::ptrdiff_t>(data)),
+         {grey, grey, grey, grey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectQuadrants(decode(c.file), c.expected);
+    }
+}
+
+// A progressive picture pays for every scan over all of its pixels: past the budget of pixels
+// times scans it is refused as soon as the scan that passes it starts.
+TEST(Jpeg, ScansPastTheBudgetAreRefused) {
+    // An 8 x 8 picture in that many scans; `side` patched into its frame header, so that each
+    // scan runs over side x side pixels (libjpeg fills what the data does not hold).
+    const auto withScans = [](int scans, std::uint32_t side) {
+        test::JpegSpec s{.width = 8, .height = 8, .components = 1, .scans = scans};
+        s.samples.assign(64, 90);
+        const Blob file = test::jpegFile(s);
+        const std::size_t height = heightFieldAt(file);
+        return patched(file, {{height, 2, side, true}, {height + 2, 2, side, true}});
+    };
+    const struct {
+        int scans;
+        std::uint32_t side;
+        bool shown;
+    } cases[] = {
+        {12, 8000, true}, {13, 8000, false}, {40, 2000, true},   {500, 8, true},
+        {501, 8, false},  {192, 2000, true}, {193, 2000, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(withScans(c.scans, c.side)).isNull(), !c.shown)
+            << c.scans << " scans of " << c.side << " x " << c.side;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cut to a view
+
+// Decoded for a box smaller than the picture, every format keeps exactly the top left of what it
+// shows whole.
+TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
+    std::vector<QRgb> palette;
+    for (int i = 0; i < 256; ++i) palette.push_back(qRgb(i, 255 - i, (i * 7) % 256));
+    std::vector<std::uint8_t> indices;
+    for (int i = 0; i < 9 * 7; ++i) indices.push_back(static_cast<std::uint8_t>(i * 5));
+    std::vector<std::uint8_t> bits;
+    for (int i = 0; i < 19 * 3; ++i) bits.push_back(static_cast<std::uint8_t>(i % 3 == 0));
+    std::vector<test::GifFrameSpec> frames = {test::solidFrame({0, 0, 9, 7}, 1),
+                                              test::solidFrame({2, 1, 5, 5}, 2)};
+    frames[1].indices = std::vector<std::uint8_t>(indices.begin(), indices.begin() + 25);
+    const struct {
+        const char* name;
+        Blob file;
+    } cases[] = {
+        {"BMP, bottom-up", test::bmpFile(bmpCases()[1].spec)},
+        {"BMP, RLE", rleBmp(bytesOf({3, 1, 2, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 0, 0, 1}))},
+        {"JPEG", test::jpegFile(quadrantJpeg(3, kRgbQuadrants))},
+        {"PCX, 256 colours", test::pcxFile(9, 7, indices, palette)},
+        {"PCX, black and white", test::pcxFile(19, 3, bits, {})},
+        {"GIF", test::gifFile({9, 7}, palette, frames)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture whole = decode(c.file);
+        ASSERT_FALSE(whole.isNull());
+        for (const QSize view : {QSize(2, 2), QSize(5, 1), QSize(1, 3), QSize(17, 9)}) {
+            const Picture part = decode(c.file, view);
+            ASSERT_FALSE(part.isNull());
+            const QSize kept = whole.first.size().boundedTo(view);
+            EXPECT_EQ(part.first.size(), kept) << view.width() << " x " << view.height();
+            EXPECT_EQ(pixels(part.first), pixels(whole.first.copy(QRect(QPoint(0, 0), kept))))
+                << view.width() << " x " << view.height();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 
 #include <QBuffer>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace qql::test {
@@ -133,6 +135,37 @@ Blob pngBytes(const QImage& image) {
 
 // ---- JPEG
 
+namespace {
+
+// A valid progression of exactly `count` scans for a greyscale picture: the DC coefficient in
+// `dc` scans (a first one and refinements), the AC coefficients split into bands, each band in
+// `perBand` scans. False when `count` cannot be made that way (more than 704).
+bool greyScans(int count, std::vector<jpeg_scan_info>& scans) {
+    for (int perBand = 1; perBand <= 11; ++perBand)
+        for (int dc = 1; dc <= 11; ++dc) {
+            const int bands = (count - dc) / perBand;
+            if (bands < 1 || bands > 63 || dc + bands * perBand != count) continue;
+            const auto scan = [&](int ss, int se, int ah, int al) {
+                jpeg_scan_info i{};
+                i.comps_in_scan = 1;
+                i.component_index[0] = 0;
+                i.Ss = ss, i.Se = se, i.Ah = ah, i.Al = al;
+                scans.push_back(i);
+            };
+            scan(0, 0, 0, dc - 1);
+            for (int al = dc - 1; al > 0; --al) scan(0, 0, al, al - 1);
+            for (int b = 0; b < bands; ++b) {
+                const int ss = 1 + 63 * b / bands, se = 63 * (b + 1) / bands;
+                scan(ss, se, 0, perBand - 1);
+                for (int al = perBand - 1; al > 0; --al) scan(ss, se, al, al - 1);
+            }
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 Blob jpegFile(const JpegSpec& s) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
@@ -157,6 +190,12 @@ Blob jpegFile(const JpegSpec& s) {
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     if (s.progressive) jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (s.scans > 0) {
+        if (s.components != 1 || !greyScans(s.scans, scans)) return {};
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     const std::size_t stride = static_cast<std::size_t>(s.width) * s.components;
     while (info.next_scanline < info.image_height) {
@@ -168,6 +207,26 @@ Blob jpegFile(const JpegSpec& s) {
     Blob out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+QImage bareJpegDecode(const Blob& file) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), file.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                 QImage::Format_RGB32);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
 }
 
 JpegSpec jpegOf(const QImage& source) {
@@ -266,6 +325,107 @@ GifFrameSpec solidFrame(QRect rect, std::uint8_t index, int delay, int disposal)
     f.delay = delay;
     f.disposal = disposal;
     return f;
+}
+
+// ---- GIF image data written by our own LZW encoder
+
+std::vector<int> lzwCodes(const std::vector<std::uint8_t>& indices, int minCodeSize,
+                          bool clearWhenFull) {
+    const int clear = 1 << minCodeSize;
+    std::map<std::pair<int, int>, int> table;  // (prefix code, pixel) -> code
+    int next = clear + 2;
+    std::vector<int> codes{clear};
+    if (indices.empty()) return {clear, clear + 1};
+    int w = indices[0];
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+        const int c = indices[i];
+        if (const auto it = table.find({w, c}); it != table.end()) {
+            w = it->second;
+            continue;
+        }
+        codes.push_back(w);
+        if (next < 4096) {
+            table[{w, c}] = next++;
+        } else if (clearWhenFull) {
+            codes.push_back(clear);
+            table.clear();
+            next = clear + 2;
+        }
+        w = c;
+    }
+    codes.push_back(w);
+    codes.push_back(clear + 1);
+    return codes;
+}
+
+Blob packLzw(const std::vector<int>& codes, int minCodeSize) {
+    const int clear = 1 << minCodeSize;
+    int size = minCodeSize + 1, next = clear + 2;
+    bool first = true;
+    Blob out;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (const int code : codes) {
+        bits |= static_cast<std::uint32_t>(code) << held;
+        held += size;
+        for (; held >= 8; held -= 8, bits >>= 8) out.push_back(static_cast<std::uint8_t>(bits));
+        // What the decoder does after reading the code.
+        if (code == clear) {
+            size = minCodeSize + 1, next = clear + 2, first = true;
+        } else if (!first && next < 4096) {
+            if (++next == (1 << size) && size < 12) ++size;
+        } else {
+            first = false;
+        }
+    }
+    if (held > 0) out.push_back(static_cast<std::uint8_t>(bits));
+    return out;
+}
+
+namespace {
+
+void colourTable(Writer& w, const std::vector<QRgb>& palette) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(2, std::bit_ceil(palette.size())); ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        w.u8(qRed(c)).u8(qGreen(c)).u8(qBlue(c));
+    }
+}
+
+int tableBits(const std::vector<QRgb>& palette) {
+    return std::bit_width(std::max<std::size_t>(2, std::bit_ceil(palette.size()))) - 2;
+}
+
+}  // namespace
+
+Blob rawGif(QSize screen, const std::vector<QRgb>& globalPalette,
+            const std::vector<RawGifFrame>& frames) {
+    Writer w;
+    w.bytes({'G', 'I', 'F', '8', '9', 'a'}).le16(screen.width()).le16(screen.height());
+    w.u8(globalPalette.empty() ? 0 : 0x80 | tableBits(globalPalette)).u8(0).u8(0);
+    if (!globalPalette.empty()) colourTable(w, globalPalette);
+    for (const RawGifFrame& f : frames) {
+        w.u8(0x21).u8(0xF9).u8(4).u8(f.disposal << 2).le16(f.delay).u8(0).u8(0);
+        w.u8(',').le16(f.rect.x()).le16(f.rect.y()).le16(f.rect.width()).le16(f.rect.height());
+        w.u8(f.palette.empty() ? 0 : 0x80 | tableBits(f.palette));
+        if (!f.palette.empty()) colourTable(w, f.palette);
+        w.u8(f.minCodeSize);
+        for (std::size_t i = 0; i < f.data.size(); i += 255) {
+            const std::size_t n = std::min<std::size_t>(255, f.data.size() - i);
+            w.u8(static_cast<std::uint32_t>(n));
+            w.out.insert(w.out.end(), f.data.begin() + i, f.data.begin() + i + n);
+        }
+        w.u8(0);
+    }
+    w.u8(';');
+    return w.out;
+}
+
+Blob gifWithImageData(QSize screen, const std::vector<QRgb>& palette, int minCodeSize,
+                      const Blob& data) {
+    return rawGif(
+        screen, palette,
+        {RawGifFrame{
+            .rect = QRect(QPoint(0, 0), screen), .minCodeSize = minCodeSize, .data = data}});
 }
 
 // ---- PCX

@@ -68,11 +68,15 @@ struct JpegSpec {
     bool ycck = false;        // store 4-component input as YCCK
     bool adobeMarker = true;  // for 4-component files
     bool progressive = false;
+    int scans = 0;  // > 0: progressive in exactly that many scans (greyscale only)
     int quality = 100;
     bool fullChroma = true;  // 4:4:4 rather than 4:2:0
 };
 Blob jpegFile(const JpegSpec& spec);
 JpegSpec jpegOf(const QImage& image);  // RGB samples of an image
+// What a bare program does with libjpeg-turbo, the baseline of the benchmarks: default error
+// handler, memory source, BGRA rows straight into a QImage of the format ours gives.
+QImage bareJpegDecode(const Blob& file);
 
 // ---- GIF
 struct GifFrameSpec {
@@ -90,6 +94,31 @@ Blob gifFile(QSize screen, const std::vector<QRgb>& globalPalette,
              const std::vector<GifFrameSpec>& frames, int loopCount = 0);
 // A frame of one colour index over the whole rectangle.
 GifFrameSpec solidFrame(QRect rect, std::uint8_t index, int delay = 0, int disposal = 0);
+
+// ---- GIF image data written by our own LZW encoder
+// The codes for `indices`, from a clear code to the end code. When the code table is full,
+// `clearWhenFull` sends a clear code and starts again (as giflib writes); otherwise the full
+// table goes on being used without one (a "deferred clear").
+std::vector<int> lzwCodes(const std::vector<std::uint8_t>& indices, int minCodeSize,
+                          bool clearWhenFull);
+// Packs codes LSB first at the code sizes a decoder reads them with.
+Blob packLzw(const std::vector<int>& codes, int minCodeSize);
+// One frame over the whole screen, with a global palette, whose image data is `data` as given
+// (cut into sub-blocks).
+Blob gifWithImageData(QSize screen, const std::vector<QRgb>& palette, int minCodeSize,
+                      const Blob& data);
+// A GIF written field by field, for files no encoder writes: frames anywhere, with image data
+// as given. A palette of 256 entries at most, padded to a power of two (at least 2).
+struct RawGifFrame {
+    QRect rect{};
+    int disposal = 0;
+    int delay = 0;
+    std::vector<QRgb> palette{};  // local colour table; empty: none
+    int minCodeSize = 8;
+    Blob data{};  // LZW data, cut into sub-blocks when written
+};
+Blob rawGif(QSize screen, const std::vector<QRgb>& globalPalette,
+            const std::vector<RawGifFrame>& frames);
 
 // ---- PCX
 // RLE over the whole row data, so runs cross line ends.

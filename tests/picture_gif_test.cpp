@@ -2,7 +2,9 @@
 // logical screen, looping, and hostile files that must give no picture in bounded time and memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "picture/animator.h"
 #include "picture/gif.h"
@@ -210,17 +212,83 @@ TEST(Gif, BrokenLyingOrOversizedFilesGiveNoPicture) {
     for (const auto& c : cases) EXPECT_TRUE(decode(c.file).isNull()) << c.name;
 }
 
+// Pixels whose LZW codes fill the code table a few times over.
+std::vector<std::uint8_t> noise(std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    std::uint32_t state = 12345;
+    for (auto& p : v) p = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
+    return v;
+}
+
+std::vector<QRgb> greys() {
+    std::vector<QRgb> p;
+    for (int i = 0; i < 256; ++i) p.push_back(qRgb(i, i, i));
+    return p;
+}
+
+// A full code table that goes on without a clear code is valid GIF, and other decoders read it.
+TEST(Gif, AFullCodeTableWithoutAClearCodeDecodes) {
+    const QSize size(200, 150);
+    const std::vector<std::uint8_t> indices = noise(200 * 150);
+    std::vector<QRgb> expected;
+    for (std::uint8_t p : indices) expected.push_back(qRgb(p, p, p));
+    for (bool clearWhenFull : {true, false}) {
+        SCOPED_TRACE(clearWhenFull ? "clear when full" : "deferred clear");
+        const std::vector<int> codes = test::lzwCodes(indices, 8, clearWhenFull);
+        const std::size_t clears =
+            static_cast<std::size_t>(std::count(codes.begin(), codes.end(), 256));
+        ASSERT_GT(codes.size(), 2 * (4096u - 258)) << "the table must fill up";
+        ASSERT_EQ(clears > 1, clearWhenFull);
+        const Blob file = test::gifWithImageData(size, greys(), 8, test::packLzw(codes, 8));
+        const Picture p = decode(file);
+        ASSERT_FALSE(p.isNull());
+        EXPECT_EQ(pixels(p.first), expected);
+    }
+}
+
+// Image data that is not what it must be: each gives no picture; more codes than pixels are fine.
+TEST(Gif, BrokenImageDataGivesNoPicture) {
+    const QSize size(4, 1);
+    const auto file = [&](std::vector<int> codes, int minCodeSize = 2) {
+        return test::gifWithImageData(size, greys(), minCodeSize,
+                                      test::packLzw(codes, minCodeSize));
+    };
+    // Minimum code size 2: clear 4, end 5, first entry 6.
+    const std::vector<QRgb> abca = {qRgb(0, 0, 0), qRgb(1, 1, 1), qRgb(2, 2, 2), qRgb(0, 0, 0)};
+    EXPECT_EQ(pixels(decode(file({4, 0, 1, 2, 0, 5})).first), abca);
+    EXPECT_EQ(pixels(decode(file({4, 0, 1, 2, 0, 3, 3, 5})).first), abca)
+        << "codes past the pixels";
+    EXPECT_EQ(pixels(decode(file({4, 0, 6, 6, 5})).first),  // an entry used as it is made
+              (std::vector<QRgb>{qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 0), qRgb(0, 0, 0)}));
+    const struct {
+        const char* name;
+        Blob file;
+    } cases[] = {
+        {"end code before the last pixel", file({4, 0, 1, 5})},
+        {"data ends before the last pixel",
+         test::gifWithImageData({40, 1}, greys(), 2, test::packLzw({4, 0, 1}, 2))},
+        {"a code past the next entry", file({4, 0, 7, 5})},
+        {"an entry before any exists", file({4, 6, 5})},
+        {"minimum code size 0", file({2, 0, 0, 0, 0, 3}, 0)},
+        {"minimum code size 9", test::gifWithImageData(size, greys(), 9, Blob(8, 0))},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(decode(c.file).isNull()) << c.name;
+}
+
 TEST(Gif, FrameDataBeyondTheBudgetGivesNoPicture) {
-    // Eight frames of 100 pixels. Frames outside the screen count with their declared size, as
-    // their pixels are decoded all the same.
-    const std::int64_t enough = 8 * (100 + kGifFrameOverhead);
+    // Eight frames of 100 pixels and a colour table. Frames outside the screen keep no pixels
+    // and cost only their records.
     const Blob inside =
         gifFile({10, 10}, kPalette, std::vector<GifFrameSpec>(8, solidFrame({0, 0, 10, 10}, R)));
     const Blob outside =
         gifFile({10, 10}, kPalette, std::vector<GifFrameSpec>(8, solidFrame({50, 50, 10, 10}, R)));
-    for (const Blob* file : {&inside, &outside}) {
-        EXPECT_TRUE(decodeGif(*file, enough).has_value());
-        EXPECT_FALSE(decodeGif(*file, enough - 1).has_value());
+    const std::pair<const Blob*, std::int64_t> cases[] = {
+        {&inside, 8 * (100 + kGifFrameOverhead) + kPaletteCost},
+        {&outside, 8 * kGifFrameOverhead + kPaletteCost},
+    };
+    for (const auto& [file, enough] : cases) {
+        EXPECT_TRUE(decodeGif(*file, kWholePicture, enough).has_value());
+        EXPECT_FALSE(decodeGif(*file, kWholePicture, enough - 1).has_value());
     }
 }
 

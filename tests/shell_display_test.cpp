@@ -62,8 +62,6 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     EXPECT_TRUE(hints->title && hints->menu && hints->minimizeButton && hints->maximizeButton);
     EXPECT_FALSE(hints->resizeHandles);
 
-    QTest::qWait(200);  // let the last repaint reach the screen
-    const QImage screen = w->screen()->grabWindow(0).toImage();
     const QPoint client = w->mapToGlobal(QPoint(0, 0));
     struct Sample {
         const char* name;
@@ -75,6 +73,18 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
         {"标签2", QColor(216, 216, 0)},
         {"标签1", w->palette().color(QPalette::Button)},
     };
+    // The last repaint reaches the screen when it does: the screen is looked at until the labels
+    // show (or the time runs out, and the checks below say what is wrong).
+    QImage screen;
+    const auto labelsShown = [&] {
+        screen = w->screen()->grabWindow(0).toImage();
+        for (const Sample& s : labels)
+            if (dominantColour(screen, w->control(s.name)->geometry().translated(client)) !=
+                s.colour)
+                return false;
+        return true;
+    };
+    (void)QTest::qWaitFor(labelsShown, 10000);
     for (const Sample& s : labels) {
         const QRect r = w->control(s.name)->geometry().translated(client);
         EXPECT_EQ(dominantColour(screen, r), s.colour) << s.name;
@@ -173,14 +183,6 @@ TEST(MainWindowOnScreen, DraggingItsBorderOrCornerDoesNotResizeIt) {
     }
 }
 
-QStringList onMainWindow(const QStringList& then) {
-    return QStringList{QStringLiteral("search"),        QStringLiteral("--sync"),
-                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                       QStringLiteral("号码百宝箱"),    QStringLiteral("windowactivate"),
-                       QStringLiteral("--sync")} +
-           then;
-}
-
 // A window defined without a title has none on the display either: the toolkit's fallback to the
 // application's name is undone.
 TEST(MainWindowOnScreen, AnUntitledWindowHasNoTitle) {
@@ -206,27 +208,37 @@ TEST(MainWindowOnScreen, AnUntitledWindowHasNoTitle) {
 
 struct CloseCase {
     const char* how;
-    QStringList xdotoolArgs;
+    QStringList xdotoolArgs;  // "%w" stands for the main window
 };
 
 TEST(ToolProcess, EndsWithZeroWhenItsLastWindowCloses) {
     const CloseCase cases[] = {
-        {"Esc", onMainWindow({QStringLiteral("key"), QStringLiteral("Escape")})},
-        {"Alt+F4", onMainWindow({QStringLiteral("key"), QStringLiteral("alt+F4")})},
+        {"Esc", {QStringLiteral("key"), QStringLiteral("Escape")}},
+        {"Alt+F4", {QStringLiteral("key"), QStringLiteral("alt+F4")}},
         // The exit button 按钮5 at (184, 128), 80 x 18 in the client area.
         {"exit button",
-         onMainWindow({QStringLiteral("mousemove"), QStringLiteral("--window"),
-                       QStringLiteral("%1"), QStringLiteral("224"), QStringLiteral("137"),
-                       QStringLiteral("click"), QStringLiteral("1")})},
+         {QStringLiteral("mousemove"), QStringLiteral("--window"), QStringLiteral("%w"),
+          QStringLiteral("224"), QStringLiteral("137"), QStringLiteral("click"),
+          QStringLiteral("1")}},
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.how);
         test::ToolOptions options;
+        bool ready = false;
         // xdotool's own status is no guide: the window it talks to goes away under it. That the
-        // tool ends by itself, with 0, is what shows the close arrived.
-        options.whileRunning = [&](qint64) { test::xdotool(c.xdotoolArgs); };
-        options.timeoutMs = 15000;
+        // tool ends by itself, with 0, is what shows the close arrived. The keys and the click go
+        // only once the window is managed, placed and focused, however long that takes.
+        options.whileRunning = [&](qint64) {
+            const QString main = test::waitForWindow(QStringLiteral("号码百宝箱"));
+            ready = !main.isEmpty() && test::readyForInput(main);
+            if (!ready) return;
+            QStringList args = c.xdotoolArgs;
+            args.replaceInStrings(QStringLiteral("%w"), main);
+            test::xdotool(args);
+        };
+        options.timeoutMs = 60000;
         const test::ToolRun run = test::runTool(options);
+        EXPECT_TRUE(ready) << "the main window never became ready for input";
         EXPECT_FALSE(run.timedOut);
         EXPECT_FALSE(run.crashed);
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();

@@ -536,21 +536,17 @@ QStringList visibleNamed(const QString& title) {
                           QStringLiteral("--name"), title});
 }
 QString findWindow(const QString& title) {
-    const QStringList ids =
-        xdotoolOutput({QStringLiteral("search"), QStringLiteral("--sync"),
-                       QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
-    return ids.isEmpty() ? QString() : ids.first();
+    return test::waitForWindow(title);
 }
-// Activates the window (the window manager raises it) and sends it keys.
+// Sends keys to the window once it is managed, placed and focused (activated until it is).
 bool keysTo(const QString& id, const QString& keys) {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
-                    QStringLiteral("key"), keys});
+    return test::readyForInput(id) && xdotool({QStringLiteral("key"), keys});
 }
-// Clicks a point of the window's client area, raising the window first. (No --sync on the move:
-// it would wait for ever if the pointer is there already; the X server keeps the order anyway.)
+// Clicks a point of the window's client area once it is ready for input. (No --sync on the
+// move: it would wait for ever if the pointer is there already; the X server keeps the order.)
 bool clickIn(const QString& id, QPoint at) {
-    return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id,
-                    QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+    return test::readyForInput(id) &&
+           xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id,
                     QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                     QStringLiteral("1")});
 }

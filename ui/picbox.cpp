@@ -1,7 +1,11 @@
 #include "ui/picbox.h"
 
+#include <malloc.h>
+
 #include <QFile>
+#include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 #include "hooks/hooks.h"
 
@@ -31,9 +35,13 @@ PicBox::~PicBox() {
 void PicBox::setBytes(const Bytes& bytes) {
     stopAnimation();
     shown_ = QImage();
+    // The last picture may have been made of many small blocks; the memory they took goes back
+    // to the system now, not only to the allocator.
+    malloc_trim(0);
     bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
                         static_cast<qsizetype>(bytes.size()));
-    present(picture::decode(bytes));
+    // Only the part of the picture the box can show is kept.
+    present(picture::decode(bytes, size()));
 }
 
 void PicBox::present(picture::Picture picture) {
@@ -51,12 +59,14 @@ void PicBox::stopAnimation() {
     // The worker has stopped, but a frame it handed over may still wait for the window thread.
     const std::lock_guard lock(frameMutex_);
     delivered_ = QImage();
+    dirty_ = QRect();
 }
 
-void PicBox::deliver(const QImage& frame) {
+void PicBox::deliver(const QImage& frame, const QRect& changed) {
     {
         const std::lock_guard lock(frameMutex_);
         delivered_ = frame;
+        dirty_ |= changed;
         if (adoptQueued_) return;
         adoptQueued_ = true;
     }
@@ -64,25 +74,30 @@ void PicBox::deliver(const QImage& frame) {
 }
 
 void PicBox::adoptFrame() {
+    QRect dirty;
     {
         const std::lock_guard lock(frameMutex_);
         adoptQueued_ = false;
         if (delivered_.isNull()) return;
         shown_ = std::move(delivered_);
         delivered_ = QImage();
+        dirty = std::exchange(dirty_, QRect());
     }
-    update();
+    repaint(dirty);  // at once, and only what the frames changed
 }
 
-void PicBox::paintEvent(QPaintEvent*) {
+void PicBox::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    if (!shown_.isNull()) p.drawImage(0, 0, shown_);
+    const QRect area = e->rect();
+    p.fillRect(area, Qt::white);
+    const QRect part = area & shown_.rect();
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), shown_, part);
     if (toStart_) {
         std::shared_ptr<picture::Clock> clock = hooks::animationClock();
         if (!clock) clock = picture::steadyClock();
         animator_ = std::make_unique<picture::Animator>(
-            std::move(toStart_), std::move(clock), [this](const QImage& frame) { deliver(frame); });
+            std::move(toStart_), std::move(clock),
+            [this](const QImage& frame, const QRect& changed) { deliver(frame, changed); });
         toStart_.reset();
     }
 }

@@ -36,7 +36,7 @@ private:
     void present(picture::Picture picture);
     void stopAnimation();
     // Worker thread: a finished frame, handed over to the window thread.
-    void deliver(const QImage& frame);
+    void deliver(const QImage& frame, const QRect& changed);
     // Window thread: takes over the frame delivered last.
     void adoptFrame();
 
@@ -47,6 +47,7 @@ private:
 
     std::mutex frameMutex_;
     QImage delivered_;          // guarded by frameMutex_
+    QRect dirty_;               // guarded by frameMutex_: what changed since the last adoption
     bool adoptQueued_ = false;  // guarded by frameMutex_
 
     std::unique_ptr<picture::Animator> animator_;

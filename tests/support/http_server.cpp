@@ -390,11 +390,12 @@ void HttpServer::serve(int fd) {
     const std::size_t atOnce =
         answer.gap.count() > 0 ? std::min(answer.trickleFrom, bytes.size()) : bytes.size();
     bool sent = sendAll(fd, bytes.substr(0, atOnce), wakeRead_);
-    for (std::size_t i = atOnce; sent && i < bytes.size(); ++i) {
+    const std::size_t step = std::max<std::size_t>(answer.trickleChunk, 1);
+    for (std::size_t i = atOnce; sent && i < bytes.size(); i += step) {
         bool timedOut = false;
         sent = waitFor(wakeRead_, POLLIN, wakeRead_, static_cast<int>(answer.gap.count()),
                        &timedOut) &&
-               sendAll(fd, bytes.substr(i, 1), wakeRead_);
+               sendAll(fd, bytes.substr(i, step), wakeRead_);
     }
     switch (answer.end) {
         case Answer::End::Close:

@@ -36,9 +36,10 @@ struct Answer {
     };
     std::string bytes;  // sent exactly as they are: status line, headers, body
     End end = End::Close;
-    // A slow trickle: the bytes from trickleFrom on go one at a time, this far apart.
+    // A slow trickle: the bytes from trickleFrom on go trickleChunk at a time, this far apart.
     std::chrono::milliseconds gap{0};
     std::size_t trickleFrom = 0;
+    std::size_t trickleChunk = 1;
 };
 
 // Ready-made answers. `headers` are whole lines without CRLF ("Set-Cookie: a=1"). Every one

@@ -10,4 +10,15 @@ namespace qql::test {
 // printed goes to *output when asked for.
 bool xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 15000);
 
+// The first visible window whose title matches (a regular expression, as xdotool takes it),
+// waited for up to timeoutMs; empty when none came.
+QString waitForWindow(const QString& title, int timeoutMs = 30000);
+
+// Waits until the window is ready for a user's input, as a user would wait: managed by the
+// window manager (it has published the window's frame), no longer being placed, and holding
+// the input focus (asked for again while it does not). Keys sent without a window go to it
+// then. False when that does not come within timeoutMs. On a loaded machine each step may take
+// seconds; nothing here waits a fixed time instead.
+bool readyForInput(const QString& window, int timeoutMs = 30000);
+
 }  // namespace qql::test
