@@ -1,4 +1,4 @@
-// GIF frames through giflib and our compositor: delays, disposal, transparency, clipping to the
+// GIF frames through our own reader and compositor: delays, disposal, transparency, clipping to the
 // logical screen, looping, and hostile files that must give no picture in bounded time and memory.
 #include <gtest/gtest.h>
 
