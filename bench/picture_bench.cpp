@@ -7,7 +7,6 @@
 //    second of playing, and the stop latency (request to joined) of the animation worker.
 // Prints one line per figure with its goal beside it; a missed goal is marked MISSED.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,25 +110,7 @@ void BM_JpegOurs(benchmark::State& state) {
 // straight into a QImage of the format ours gives.
 void BM_JpegRaw(benchmark::State& state) {
     const Blob& file = jpeg();
-    for (auto _ : state) {
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr error{};
-        info.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, file.data(), file.size());
-        jpeg_read_header(&info, TRUE);
-        info.out_color_space = JCS_EXT_BGRA;
-        jpeg_start_decompress(&info);
-        QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                     QImage::Format_RGB32);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(qql::test::bareJpegDecode(file).constBits());
 }
 
 void BM_JpegQt(benchmark::State& state) {
