@@ -34,13 +34,25 @@ wait_window() {
     done
 }
 
-# dismiss_notice PID: waits for the start-up notice of PID and presses Enter in it. Fails when
-# no notice came.
+# dismiss_notice PID: waits for the start-up notice of PID, presses Enter in it and waits until it
+# is gone. Fails when no notice came. The notice is a window of its own (its own taskbar entry, no
+# dialog type), so it is told by when it comes: the main window shows only once it is dismissed,
+# so the first window of a starting tool is the notice.
 dismiss_notice() {
     local notice
-    notice=$(wait_window "$1" dialog)
+    for _ in $(seq 300); do
+        notice=$(tool_windows "$1" | awk 'NR == 1')
+        [ -n "$notice" ] && break
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
     [ -n "$notice" ] || return 1
     xdotool windowactivate --sync "$notice" key --clearmodifiers Return 2>/dev/null || true
+    for _ in $(seq 100); do
+        tool_windows "$1" | grep -qx "$notice" || return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # click ID X Y: a left click at (X, Y) of the window's client area.
