@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "lookup/text.h"
-#include "ui/qtext.h"
+#include "lookup/texts.h"
 #include "ui/webview/loader.h"
 #include "ui/webview/web_view_plugin.h"
 
@@ -22,7 +22,7 @@ QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
     settings.fontSize = def.fontSize;
     settings.offline = def.offline;
     settings.silent = def.silent;
-    settings.address = webAddress(view(toGbk(qtext(textOf(def)))));
+    settings.address = webAddress(view(texts::gbk(textOf(def))));
     return f->createWebView(settings, parent);
 }
 
