@@ -22,8 +22,6 @@ struct Api {
     CURLcode (*easyPerform)(CURL*) = nullptr;
     CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-    CURLHcode (*easyHeader)(CURL*, const char*, std::size_t, unsigned, int,
-                            curl_header**) = nullptr;
     bool loaded = false;
 };
 
@@ -49,8 +47,7 @@ Api load() {
                resolve(library, "curl_easy_reset", a.easyReset) &&
                resolve(library, "curl_easy_perform", a.easyPerform) &&
                resolve(library, "curl_easy_setopt", a.easySetopt) &&
-               resolve(library, "curl_easy_getinfo", a.easyGetinfo) &&
-               resolve(library, "curl_easy_header", a.easyHeader);
+               resolve(library, "curl_easy_getinfo", a.easyGetinfo);
     if (!a.loaded)
         std::fprintf(stderr,
                      "qqlookup: %s lacks a function it needs (%s): nothing can be fetched\n",
@@ -122,12 +119,6 @@ CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
     const CURLcode result = api().easyGetinfo(h, info, va_arg(args, void*));
     va_end(args);
     return result;
-}
-
-CURLHcode curl_easy_header(CURL* h, const char* name, std::size_t index, unsigned int origin,
-                           int request, curl_header** hout) {
-    return h != nullptr ? api().easyHeader(h, name, index, origin, request, hout)
-                        : CURLHE_BAD_ARGUMENT;
 }
 
 }  // extern "C"
