@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/fatal.h"
 #include "lookup/actions.h"
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
-#include "lookup/text.h"
+#include "lookup/gbk.h"
+#include "memory/out_of_memory.h"
 #include "picture/picture.h"
 
 namespace qql::app {
@@ -137,8 +137,7 @@ int status(Args numbers) {
     if (numbers.empty()) return usageError("status: no NUMBER given");
     for (const char* number : numbers) {
         // The query button's presence lookup, byte for byte: same address, same fetch, same test.
-        const bool online =
-            actions::isOnlineReply(fetch(view(address::presence(view(numberText(number))))));
+        const bool online = actions::isOnlineReply(fetch(address::presence(numberText(number))));
         std::printf("%s\t%s\n", printable(number).c_str(), online ? "在线" : "不在线或隐身");
         std::fflush(stdout);
     }
@@ -167,8 +166,7 @@ int show(Args args) {
     if (number == nullptr) return usageError("show: no NUMBER given");
     if (file == nullptr) return usageError("show: no -o FILE given");
 
-    const picture::Picture picture =
-        picture::decode(fetch(view(address::showImage(view(numberText(number))))));
+    const picture::Picture picture = picture::decode(fetch(address::showImage(numberText(number))));
     if (picture.isNull()) {
         std::fprintf(
             stderr, "%s: show: the answer for %s is no picture that can be shown; %s not written\n",
@@ -264,16 +262,12 @@ std::optional<int> runCommand(int argc, char** argv) {
     const Args args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     if (args.empty()) return std::nullopt;
     if (const Command* c = findCommand(args[0])) {
-        try {
-            return finish(c->run(args.subspan(1)));
-        } catch (const heap::OutOfMemory& e) {
-            std::fprintf(stderr, "%s: %s\n", kProgram.data(),
-                         outOfMemoryMessage(e.size()).toLocal8Bit().constData());
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "%s: %s\n", kProgram.data(),
-                         outOfMemoryMessage(lastFailedAllocation()).toLocal8Bit().constData());
-        }
-        return 255;
+        return heap::catchOutOfMemory([&] { return finish(c->run(args.subspan(1))); },
+                                      [](const std::string& message) {
+                                          std::fprintf(stderr, "%s: %s\n", kProgram.data(),
+                                                       message.c_str());
+                                          return 255;
+                                      });
     }
     for (Args rest = args; !rest.empty();) {
         const std::size_t taken = qtOptionLength(rest);

@@ -6,7 +6,8 @@
 
 #include "app/fatal.h"
 #include "app/opener.h"
-#include "lookup/text.h"
+#include "lookup/gbk.h"
+#include "memory/out_of_memory.h"
 #include "ui/busy_pointer.h"
 #include "ui/html_viewer.h"
 #include "ui/message_box.h"
@@ -86,13 +87,9 @@ void Shell::dispatch(WindowId id, std::string_view control, ui::Event event) {
 }
 
 void Shell::runAction(actions::Action action) {
-    try {
-        action(*this);
-    } catch (const heap::OutOfMemory& e) {
-        fatal(outOfMemoryMessage(e.size()));
-    } catch (const std::bad_alloc&) {
-        fatal(outOfMemoryMessage(lastFailedAllocation()));
-    }
+    heap::catchOutOfMemory(
+        [&] { action(*this); },
+        [](const std::string& message) { fatal(QString::fromStdString(message)); });
 }
 
 template <class T>
@@ -109,7 +106,7 @@ Text Shell::numberText() {
 }
 
 void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(view(title)));
+    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(title));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
@@ -126,11 +123,11 @@ void Shell::destroyWindow(WindowId id) {
 
 void Shell::setWebUrl(WindowId id, const Text& url) {
     if (QWidget* viewer = roleControl<QWidget>(id, &ui::WindowDef::webView))
-        ui::setHtmlViewerUrl(viewer, view(url));
+        ui::setHtmlViewerUrl(viewer, url);
 }
 
 void Shell::openAddress(const Text& address) {
-    openInBrowser(fromGbk(view(address)));
+    openInBrowser(fromGbk(address));
 }
 
 void Shell::enableXpLook() {
@@ -138,7 +135,7 @@ void Shell::enableXpLook() {
 }
 
 void Shell::showNotice(const Text& caption, const Text& text) {
-    ui::runMessageBox(QMessageBox::NoIcon, fromGbk(view(caption)), fromGbk(view(text)));
+    ui::runMessageBox(QMessageBox::NoIcon, fromGbk(caption), fromGbk(text));
 }
 
 }  // namespace qql::app

@@ -5,9 +5,9 @@
 
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
+#include "lookup/gbk.h"
+#include "lookup/messages.h"
 #include "lookup/settings.h"
-#include "lookup/text.h"
-#include "lookup/texts.h"
 
 namespace qql::actions {
 
@@ -25,12 +25,12 @@ void closeFortuneWindow(Port& port) {
 }
 
 void showPetPage(Port& port) {
-    const Text url = address::petPage(view(port.numberText()));
+    const Text url = address::petPage(port.numberText());
     port.setWebUrl(WindowId::Pet, url);
 }
 
 void refresh(Port& port) {
-    const Bytes bytes = fetch(view(address::showImage(view(port.numberText()))));
+    const Bytes bytes = fetch(address::showImage(port.numberText()));
     port.setPicture(bytes);
 }
 
@@ -43,25 +43,25 @@ bool isOnlineReply(const Bytes& body) {
 
 void query(Port& port) {
     refresh(port);
-    const bool online = isOnlineReply(fetch(view(address::presence(view(port.numberText())))));
+    const bool online = isOnlineReply(fetch(address::presence(port.numberText())));
     // The number is read once more rather than kept from the lookups: every text is released as
     // soon as its step is done. It reads the same, since the fetches block the window thread.
-    const Text caption = join({"QQ:", view(port.numberText()),
-                               view(texts::gbk(online ? texts::kOnline : texts::kNotOnline))});
+    const Text caption =
+        join({"QQ:", port.numberText(), toGbk(online ? messages::kOnline : messages::kNotOnline)});
     port.setMainTitle(caption);
 }
 
 void openSpace(Port& port) {
-    port.openAddress(address::space(view(port.numberText())));
+    port.openAddress(address::space(port.numberText()));
 }
 void openChat(Port& port) {
-    port.openAddress(address::chat(view(port.numberText())));
+    port.openAddress(address::chat(port.numberText()));
 }
 
 void lookNoticeMakerSite(Port& port) {
     port.enableXpLook();
-    const Text caption = texts::gbk(texts::kNoticeCaption);
-    const Text text = join({view(texts::gbk(texts::kNoticeText)), view(address::makerSite())});
+    const Text caption = toGbk(messages::kNoticeCaption);
+    const Text text = join({toGbk(messages::kNoticeText), address::makerSite()});
     port.showNotice(caption, text);
     port.openAddress(address::makerSite());
 }

@@ -1,8 +1,8 @@
 #include "lookup/addresses.h"
 
+#include "lookup/gbk.h"
+#include "lookup/messages.h"
 #include "lookup/settings.h"
-#include "lookup/text.h"
-#include "lookup/texts.h"
 
 namespace qql::address {
 
@@ -30,7 +30,7 @@ Text space(std::string_view number) {
 
 Text chat(std::string_view number) {
     return join({kHttp, settings::get(settings::Key::ChatHost), "/msgrd?v=1&uin=", number,
-                 "&site=", view(texts::gbk(texts::kSiteName)), "&menu=yes"});
+                 "&site=", toGbk(messages::kSiteName), "&menu=yes"});
 }
 
 Text makerSite() {

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "hooks/hooks.h"
+#include "lookup/gbk.h"
 #include "lookup/proxy.h"
 #include "lookup/response_head.h"
-#include "lookup/text.h"
 #include "lookup/url_split.h"
 
 namespace qql {
@@ -144,16 +144,16 @@ Text decimal(unsigned value) {
 Text requestTarget(const url::Parts& parts, std::string_view proxy) {
     if (proxy.empty() || parts.scheme != url::Scheme::Http || !proxy::takesAbsoluteTargets(proxy))
         return parts.target();
-    const Text port = parts.port == 80 ? Text() : join({":", view(decimal(parts.port))});
-    return join({"http://", view(parts.host), view(port), view(parts.target())});
+    const Text port = parts.port == 80 ? Text() : join({":", decimal(parts.port)});
+    return join({"http://", parts.host, port, parts.target()});
 }
 
 // The address libcurl is given. Only the request target goes onto the wire, but libcurl matches
 // cookie paths (and builds a digest's uri) from this address's path, so it carries the path and
 // query too, with the spaces and high bytes that its parser refuses or would encode escaped.
 Text curlAddress(const url::Parts& parts) {
-    Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", view(parts.host),
-                     ":", view(decimal(parts.port))});
+    Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", parts.host, ":",
+                     decimal(parts.port)});
     appendPercentEncoded(out, parts.target(),
                          [](unsigned char b) { return b == ' ' || b >= 0x80; });
     return out;
@@ -166,8 +166,8 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     // survive a reset.
     curl_easy_reset(h);
     const Text address = curlAddress(parts);
-    const Text proxy = proxy::forRequest(parts.scheme, view(parts.host));
-    const Text target = requestTarget(parts, view(proxy));
+    const Text proxy = proxy::forRequest(parts.scheme, parts.host);
+    const Text target = requestTarget(parts, proxy);
     // The target goes separately: libcurl's address parser would refuse raw spaces and encode
     // high bytes in a path.
     curl_easy_setopt(h, CURLOPT_URL, address.c_str());
@@ -208,7 +208,7 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
 // Where a redirect answer leads, if it is one that is followed.
 std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from) {
     if (head.status() < 300 || head.status() > 399 || head.location().empty()) return std::nullopt;
-    return url::split(view(url::resolve(from, view(head.location()))));
+    return url::split(url::resolve(from, head.location()));
 }
 
 FetchObserver observer = nullptr;

@@ -22,8 +22,8 @@
 
 #include "app/platform.h"
 #include "app/shell.h"
+#include "lookup/gbk.h"
 #include "lookup/settings.h"
-#include "lookup/text.h"
 #include "tests/support/scoped_env.h"
 #include "ui/controls.h"
 #include "ui/xp_style.h"
@@ -587,7 +587,7 @@ public:
         log.push_back("notice gone");
     }
     void openAddress(const Text& address) override {
-        log.push_back("open " + std::string(view(address)));
+        log.push_back("open " + std::string(address));
         Shell::openAddress(address);
     }
 };

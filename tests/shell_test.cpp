@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "app/platform.h"
-#include "lookup/text.h"
+#include "lookup/gbk.h"
 #include "ui/controls.h"
 #include "ui/picbox.h"
 

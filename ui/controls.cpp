@@ -13,7 +13,7 @@
 #include "ui/fonts.h"
 #include "ui/html_viewer.h"
 #include "ui/picbox.h"
-#include "ui/qtext.h"
+#include "ui/utf8.h"
 
 namespace qql::ui {
 
@@ -24,7 +24,7 @@ QColor toColor(Rgb c) {
 }
 
 QWidget* makeButton(const ControlDef& def, QWidget* parent) {
-    auto* b = new QPushButton(qtext(textOf(def)), parent);
+    auto* b = new QPushButton(fromUtf8(textOf(def)), parent);
     // No button is a default button, so Enter never clicks anything.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -33,7 +33,7 @@ QWidget* makeButton(const ControlDef& def, QWidget* parent) {
 }
 
 QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
-    auto* l = new QLabel(qtext(textOf(def)), parent);
+    auto* l = new QLabel(fromUtf8(textOf(def)), parent);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -52,7 +52,7 @@ QWidget* makeLabel(const ControlDef& def, QWidget* parent) {
 }
 
 QWidget* makeEditBox(const ControlDef& def, QWidget* parent) {
-    auto* e = new QLineEdit(qtext(textOf(def)), parent);
+    auto* e = new QLineEdit(fromUtf8(textOf(def)), parent);
     e->setFrame(true);
     e->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // No length limit: any text typed or pasted is kept whole.
@@ -154,11 +154,11 @@ QWidget* createControl(const ControlDef& def, QWidget* parent) {
     }
     if (w == nullptr) return nullptr;
     w->hide();
-    w->setAccessibleName(qtext(accessibleNameOf(def)));
-    w->setObjectName(qtext(def.name));
+    w->setAccessibleName(fromUtf8(accessibleNameOf(def)));
+    w->setObjectName(fromUtf8(def.name));
     w->setGeometry(def.rect.x, def.rect.y, def.rect.w, def.rect.h);
     if (def.kind == Kind::Button || def.kind == Kind::Label || def.kind == Kind::EditBox)
-        w->setFont(controlFont(def.kind, QSize(def.rect.w, def.rect.h), qtext(textOf(def))));
+        w->setFont(controlFont(def.kind, QSize(def.rect.w, def.rect.h), fromUtf8(textOf(def))));
     return w;
 }
 

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "lookup/text.h"
-#include "lookup/texts.h"
+#include "lookup/gbk.h"
+#include "lookup/messages.h"
 #include "ui/webview/loader.h"
 #include "ui/webview/web_view_plugin.h"
 
@@ -22,7 +22,7 @@ QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
     settings.fontSize = def.fontSize;
     settings.offline = def.offline;
     settings.silent = def.silent;
-    settings.address = webAddress(view(texts::gbk(textOf(def))));
+    settings.address = webAddress(toGbk(textOf(def)));
     return f->createWebView(settings, parent);
 }
 

@@ -9,8 +9,8 @@
 #include <QWindow>
 
 #include "ui/controls.h"
-#include "ui/qtext.h"
 #include "ui/tool_icon.h"
+#include "ui/utf8.h"
 #include "ui/x11_window.h"
 
 namespace qql::ui {
@@ -31,7 +31,7 @@ constexpr int kNoResizeStep = 32767;
 }  // namespace
 
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
-    setWindowTitle(qtext(def.title));
+    setWindowTitle(fromUtf8(def.title));
     setWindowIcon(toolIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
     // Background in the button face colour.
@@ -51,7 +51,7 @@ ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def))
 }
 
 QWidget* ToolWindow::control(std::string_view name) const {
-    return findChild<QWidget*>(qtext(name), Qt::FindDirectChildrenOnly);
+    return findChild<QWidget*>(fromUtf8(name), Qt::FindDirectChildrenOnly);
 }
 
 void ToolWindow::closeEvent(QCloseEvent* e) {

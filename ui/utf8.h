@@ -6,7 +6,7 @@
 
 namespace qql::ui {
 
-inline QString qtext(std::string_view utf8) {
+inline QString fromUtf8(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

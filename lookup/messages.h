@@ -1,12 +1,10 @@
-// The texts the actions show or send, written once, as UTF-8. The lookups work in GBK: gbk()
+// The texts the actions show or send, written once, as UTF-8. The lookups work in GBK: toGbk()
 // is where these become GBK.
 #pragma once
 
 #include <string_view>
 
-#include "memory/heap.h"
-
-namespace qql::texts {
+namespace qql::messages {
 
 // clang-format off
 inline constexpr std::string_view kSiteName      = "青禾软件站";                  // the chat link's site=
@@ -16,7 +14,4 @@ inline constexpr std::string_view kOnline        = " [在线]";                 
 inline constexpr std::string_view kNotOnline     = " [不在线或隐身]";
 // clang-format on
 
-// The text in GBK.
-Text gbk(std::string_view utf8);
-
-}  // namespace qql::texts
+}  // namespace qql::messages

@@ -1,4 +1,4 @@
-#include "lookup/text.h"
+#include "lookup/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -28,10 +28,14 @@ void appendPercentEncoded(Text& out, std::string_view bytes, bool (*encode)(unsi
     }
 }
 
-Text toGbk(const QString& s) {
+Text toGbk(QStringView text) {
     QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(s);
+    const QByteArray bytes = encoder.encode(text);
     return Text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+Text toGbk(std::string_view utf8) {
+    return toGbk(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 QString fromGbk(std::string_view gbk) {
