@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lookup/actions.h"
@@ -144,41 +145,51 @@ int status(Args numbers) {
     return kDone;
 }
 
-int show(Args args) {
+// What `show` is asked for, once its arguments have been read.
+struct ShowRequest {
     const char* number = nullptr;
     const char* file = nullptr;
+};
+
+// The request, or the usage error's exit status.
+std::variant<ShowRequest, int> parseShow(Args args) {
+    ShowRequest r;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view a = args[i];
         if (a == "-o") {
             if (i + 1 == args.size()) return usageError("show: -o needs a FILE");
-            if (file != nullptr) return usageError("show: more than one -o FILE");
-            file = args[++i];
+            if (r.file != nullptr) return usageError("show: more than one -o FILE");
+            r.file = args[++i];
         } else if (a.size() > 1 && a.front() == '-' && a != "--") {
             return usageError("show: unknown option " + std::string(a));
         } else {
             if (a == "--") {
                 if (++i == args.size()) break;
             }
-            if (number != nullptr) return usageError("show: more than one NUMBER");
-            number = args[i];
+            if (r.number != nullptr) return usageError("show: more than one NUMBER");
+            r.number = args[i];
         }
     }
-    if (number == nullptr) return usageError("show: no NUMBER given");
-    if (file == nullptr) return usageError("show: no -o FILE given");
+    if (r.number == nullptr) return usageError("show: no NUMBER given");
+    if (r.file == nullptr) return usageError("show: no -o FILE given");
+    return r;
+}
 
-    const picture::Picture picture = picture::decode(fetch(address::showImage(numberText(number))));
+int writeShow(const ShowRequest& r) {
+    const picture::Picture picture =
+        picture::decode(fetch(address::showImage(numberText(r.number))));
     if (picture.isNull()) {
         std::fprintf(
             stderr, "%s: show: the answer for %s is no picture that can be shown; %s not written\n",
-            kProgram.data(), printable(number).c_str(), file);
+            kProgram.data(), printable(r.number).c_str(), r.file);
         return kNotWritten;
     }
     // Written beside the target and renamed over it at the end: a failure leaves no half file.
-    QSaveFile out(QFile::decodeName(file));
+    QSaveFile out(QFile::decodeName(r.file));
     QImageWriter writer(&out, "png");
     const auto failed = [&](const QString& why) {
         out.cancelWriting();
-        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), file,
+        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), r.file,
                      why.toLocal8Bit().constData());
         return kNotWritten;
     };
@@ -186,6 +197,12 @@ int show(Args args) {
     if (!writer.write(picture.first)) return failed(writer.errorString());
     if (!out.commit()) return failed(out.errorString());
     return kDone;
+}
+
+int show(Args args) {
+    const std::variant<ShowRequest, int> parsed = parseShow(args);
+    if (const int* usage = std::get_if<int>(&parsed)) return *usage;
+    return writeShow(std::get<ShowRequest>(parsed));
 }
 
 int help(Args args) {

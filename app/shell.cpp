@@ -9,9 +9,9 @@
 #include "lookup/gbk.h"
 #include "memory/out_of_memory.h"
 #include "ui/busy_pointer.h"
-#include "ui/html_viewer.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
+#include "ui/web_view.h"
 #include "ui/xp_style.h"
 
 namespace qql::app {
@@ -46,9 +46,8 @@ LoadResult Shell::load(const ui::WindowDef& def) {
     ui::ToolWindow* w = built.get();
     windows_[def.id] = Entry{std::move(built)};
     const WindowId id = def.id;
-    connect(w, &ui::ToolWindow::clicked, this, [this, id](const QString& control) {
-        dispatch(id, control.toUtf8().toStdString(), ui::Event::Clicked);
-    });
+    connect(w, &ui::ToolWindow::clicked, this,
+            [this, id](std::string_view control) { dispatch(id, control, ui::Event::Clicked); });
     connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
 
     dispatch(id, {}, ui::Event::Created);
@@ -93,15 +92,13 @@ void Shell::runAction(actions::Action action) {
 }
 
 template <class T>
-T* Shell::roleControl(WindowId id, std::string_view ui::WindowDef::*role) const {
+T* Shell::control(WindowId id, ui::Role role) const {
     ui::ToolWindow* w = window(id);
-    if (w == nullptr) return nullptr;
-    const std::string_view name = w->def().*role;
-    return name.empty() ? nullptr : w->control<T>(name);
+    return w != nullptr ? w->control<T>(role) : nullptr;
 }
 
 Text Shell::numberText() {
-    auto* box = roleControl<QLineEdit>(WindowId::Main, &ui::WindowDef::numberBox);
+    auto* box = control<QLineEdit>(WindowId::Main, ui::Role::NumberBox);
     return box ? toGbk(box->text()) : Text();
 }
 
@@ -110,8 +107,7 @@ void Shell::setMainTitle(const Text& title) {
 }
 
 void Shell::setPicture(const Bytes& bytes) {
-    if (auto* box = roleControl<ui::PicBox>(WindowId::Main, &ui::WindowDef::pictureBox))
-        box->setBytes(bytes);
+    if (auto* box = control<ui::PicBox>(WindowId::Main, ui::Role::PictureBox)) box->setBytes(bytes);
 }
 
 void Shell::loadWindow(WindowId id) {
@@ -122,8 +118,8 @@ void Shell::destroyWindow(WindowId id) {
 }
 
 void Shell::setWebUrl(WindowId id, const Text& url) {
-    if (QWidget* viewer = roleControl<QWidget>(id, &ui::WindowDef::webView))
-        ui::setHtmlViewerUrl(viewer, url);
+    if (auto* view = control<ui::WebView>(id, ui::Role::WebView))
+        view->setAddress(ui::webAddress(url));
 }
 
 void Shell::openAddress(const Text& address) {

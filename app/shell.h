@@ -58,9 +58,9 @@ private:
     void dispatch(WindowId id, std::string_view control, ui::Event event);
     void runAction(actions::Action action);
     void discard(WindowId id, const ui::ToolWindow* w);
-    // The control that plays a role (a member of WindowDef naming it) in a window, if it is there.
+    // The control with that role in the window, if the window is there and has one.
     template <class T>
-    T* roleControl(WindowId id, std::string_view ui::WindowDef::*role) const;
+    T* control(WindowId id, ui::Role role) const;
 
     std::span<const ui::Binding> bindings_;
     std::map<WindowId, Entry> windows_;

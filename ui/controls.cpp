@@ -11,9 +11,9 @@
 
 #include "hooks/hooks.h"
 #include "ui/fonts.h"
-#include "ui/html_viewer.h"
 #include "ui/picbox.h"
 #include "ui/utf8.h"
+#include "ui/web_view.h"
 
 namespace qql::ui {
 
@@ -149,7 +149,7 @@ QWidget* createControl(const ControlDef& def, QWidget* parent) {
             w = new TransLabel(parent);
             break;
         case Kind::HtmlViewer:
-            w = createHtmlViewer(def, parent);
+            w = createWebView(def, parent);
             break;
     }
     if (w == nullptr) return nullptr;

@@ -1,4 +1,6 @@
-// The control kinds over Qt widgets. Every control carries its definition name as objectName.
+// The control kinds over Qt widgets. Every control carries its definition name as objectName for
+// those who look at the widget tree from outside (tests, accessibility inspectors); the tool finds
+// its controls by their definitions.
 #pragma once
 
 #include <QWidget>

@@ -92,14 +92,17 @@ void PicBox::paintEvent(QPaintEvent* e) {
     p.fillRect(area, Qt::white);
     const QRect part = area & shown_.rect();
     if (!part.isEmpty()) p.drawImage(part.topLeft(), shown_, part);
-    if (toStart_) {
-        std::shared_ptr<picture::Clock> clock = hooks::animationClock();
-        if (!clock) clock = picture::steadyClock();
-        animator_ = std::make_unique<picture::Animator>(
-            std::move(toStart_), std::move(clock),
-            [this](const QImage& frame, const QRect& changed) { deliver(frame, changed); });
-        toStart_.reset();
-    }
+    // The first frame is on the screen now: the next one is due a delay from here.
+    if (toStart_) startAnimation();
+}
+
+void PicBox::startAnimation() {
+    std::shared_ptr<picture::Clock> clock = hooks::animationClock();
+    if (!clock) clock = picture::steadyClock();
+    animator_ = std::make_unique<picture::Animator>(
+        std::move(toStart_), std::move(clock),
+        [this](const QImage& frame, const QRect& changed) { deliver(frame, changed); });
+    toStart_.reset();
 }
 
 }  // namespace qql::ui

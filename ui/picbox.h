@@ -34,6 +34,8 @@ protected:
 
 private:
     void present(picture::Picture picture);
+    // Plays the animation set last on the box's worker.
+    void startAnimation();
     void stopAnimation();
     // Worker thread: a finished frame, handed over to the window thread.
     void deliver(const QImage& frame, const QRect& changed);

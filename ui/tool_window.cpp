@@ -51,7 +51,16 @@ ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def))
 }
 
 QWidget* ToolWindow::control(std::string_view name) const {
-    return findChild<QWidget*>(fromUtf8(name), Qt::FindDirectChildrenOnly);
+    for (const Control& c : controls_)
+        if (c.def->name == name) return c.widget;
+    return nullptr;
+}
+
+QWidget* ToolWindow::control(Role role) const {
+    if (role == Role::None) return nullptr;
+    for (const Control& c : controls_)
+        if (c.def->role == role) return c.widget;
+    return nullptr;
 }
 
 void ToolWindow::closeEvent(QCloseEvent* e) {
@@ -151,13 +160,13 @@ WindowPtr buildWindow(const WindowDef& def) {
         QWidget* control = createControl(c, w.get());
         if (control == nullptr) return nullptr;
         control->lower();
+        w->controls_.push_back({&c, control});
         if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-            QObject::connect(
-                button, &QAbstractButton::clicked, w.get(),
-                [win = w.get(), name = control->objectName()] { emit win->clicked(name); });
+            QObject::connect(button, &QAbstractButton::clicked, w.get(),
+                             [win = w.get(), name = c.name] { emit win->clicked(name); });
         }
     }
-    for (const ControlDef& c : def.controls) w->control(c.name)->show();
+    for (const ToolWindow::Control& c : w->controls_) c.widget->show();
     QWidget* previous = nullptr;
     for (std::string_view name : def.tabOrder) {
         QWidget* next = w->control(name);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ui/window_defs.h"
 
@@ -26,17 +27,20 @@ class ToolWindow : public QWidget {
     Q_OBJECT
 public:
     const WindowDef& def() const { return def_; }
+    // The control of that name, or the one with that role, if the window has it.
     QWidget* control(std::string_view name) const;
-    template <class T>
-    T* control(std::string_view name) const {
-        return qobject_cast<T*>(control(name));
+    QWidget* control(Role role) const;
+    template <class T, class Key>
+    T* control(Key key) const {
+        return qobject_cast<T*>(control(key));
     }
 
     // Shows the window hidden-built so far, centred on its screen, its outer size as defined.
     void showCentred();
 
 signals:
-    void clicked(QString control);
+    // The control's name, as the window definition spells it.
+    void clicked(std::string_view control);
     // The user closed it (close box, Alt+F4, Esc): it is to be destroyed at once.
     void closedByUser();
 
@@ -52,7 +56,13 @@ private:
     void setClientSize(QSize client);
     QMargins frame() const;
 
+    struct Control {
+        const ControlDef* def;
+        QWidget* widget;  // a child of the window, which owns it
+    };
+
     const WindowDef& def_;
+    std::vector<Control> controls_;  // definition order
     bool fitted_ = false;
     std::optional<QPoint> framePos_;  // where the frame is to go, until it is there
     int placeAttempts_ = 0;

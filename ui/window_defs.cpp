@@ -5,6 +5,7 @@ namespace qql::ui {
 namespace {
 
 using enum settings::Key;
+using enum Role;
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kRed{255, 0, 0};
@@ -18,21 +19,21 @@ constexpr Rgb kOlive{216, 216, 0};
 // "查    询" and "刷    新" four. A label without a background is filled with the button face.
 // clang-format off
 constexpr ControlDef kMainControls[] = {
-    // name      kind            x    y    w    h    text           + setting    fg      bg       screen-reader name
-    {"按钮5",    Kind::Button,  {184, 128,  80,  18}, "退  出"},
-    {"标签5",    Kind::Label,   {176, 224,  88,  16}, "QQ:",         MakerNumber, kRed,   kYellow},
-    {"标签4",    Kind::Label,   {176, 200,  96,  24}, "作者：RX-B",  {},          kBlack, kGreen},
-    {"标签3",    Kind::Label,   {176, 176, 104,  24}, "",            MakerSite,   kBlack, kGrey},
-    {"标签2",    Kind::Label,   {176, 152,  88,  24}, "青禾软件站 ", {},          kRed,   kOlive},
-    {"标签1",    Kind::Label,   {  8, 248,  56,  16}, "请输入QQ:",   {},          kBlack},
-    {"按钮7",    Kind::Button,  {184, 247,  80,  18}, "查    询"},
-    {"按钮6",    Kind::Button,  {184, 104,  80,  18}, "吉凶 测试"},
-    {"按钮4",    Kind::Button,  {184,  80,  80,  18}, "强制聊天"},
-    {"按钮3",    Kind::Button,  {184,  56,  80,  18}, "查看空间"},
-    {"按钮2",    Kind::Button,  {184,  32,  80,  18}, "宠物资料"},
-    {"编辑框1",  Kind::EditBox, { 64, 248,  88,  16}, "",            MakerNumber, {},     {},      "请输入QQ:"},
-    {"按钮1",    Kind::Button,  {184,   8,  80,  18}, "刷    新"},
-    {"图片框1",  Kind::PicBox,  {  8,   0, 144, 234}, "",            {},          {},     {},      "QQ秀"},
+    // name      kind           role        x    y    w    h    text           + setting    fg      bg       screen-reader name
+    {"按钮5",    Kind::Button,  None,       {184, 128,  80,  18}, "退  出"},
+    {"标签5",    Kind::Label,   None,       {176, 224,  88,  16}, "QQ:",         MakerNumber, kRed,   kYellow},
+    {"标签4",    Kind::Label,   None,       {176, 200,  96,  24}, "作者：RX-B",  {},          kBlack, kGreen},
+    {"标签3",    Kind::Label,   None,       {176, 176, 104,  24}, "",            MakerSite,   kBlack, kGrey},
+    {"标签2",    Kind::Label,   None,       {176, 152,  88,  24}, "青禾软件站 ", {},          kRed,   kOlive},
+    {"标签1",    Kind::Label,   None,       {  8, 248,  56,  16}, "请输入QQ:",   {},          kBlack},
+    {"按钮7",    Kind::Button,  None,       {184, 247,  80,  18}, "查    询"},
+    {"按钮6",    Kind::Button,  None,       {184, 104,  80,  18}, "吉凶 测试"},
+    {"按钮4",    Kind::Button,  None,       {184,  80,  80,  18}, "强制聊天"},
+    {"按钮3",    Kind::Button,  None,       {184,  56,  80,  18}, "查看空间"},
+    {"按钮2",    Kind::Button,  None,       {184,  32,  80,  18}, "宠物资料"},
+    {"编辑框1",  Kind::EditBox, NumberBox,  { 64, 248,  88,  16}, "",            MakerNumber, {},     {},      "请输入QQ:"},
+    {"按钮1",    Kind::Button,  None,       {184,   8,  80,  18}, "刷    新"},
+    {"图片框1",  Kind::PicBox,  PictureBox, {  8,   0, 144, 234}, "",            {},          {},     {},      "QQ秀"},
 };
 
 constexpr std::string_view kMainTabOrder[] = {
@@ -41,19 +42,19 @@ constexpr std::string_view kMainTabOrder[] = {
 
 // Both controls are wider than the window: what lies beyond the client area is cut off.
 constexpr ControlDef kPetControls[] = {
-    // name            kind               x  y    w    h    text  + setting  fg
-    {"透明标签1",      Kind::TransLabel, {0, 0, 528, 440}, "",    {},        kBlack},
-    {"超文本浏览框1",  Kind::HtmlViewer, {0, 0, 528, 440}},
+    // name            kind              role     x  y    w    h    text  + setting  fg      bg  screen-reader name  text size  offline  silent
+    {"透明标签1",      Kind::TransLabel, None,    {0, 0, 528, 440}, "",    {},        kBlack},
+    {"超文本浏览框1",  Kind::HtmlViewer, WebView, {0, 0, 528, 440}, "",    {},        {},     {}, "",                 2,         false,   false},
 };
 
 constexpr std::string_view kPetTabOrder[] = {"超文本浏览框1"};
 
 constexpr ControlDef kFortuneControls[] = {
-    // name            kind               x    y    w    h    text                                      + setting    fg       bg
-    {"按钮1",          Kind::Button,     {320, 368, 168,  32}, "退出 本窗口"},
-    {"标签2",          Kind::Label,      { 16, 384, 184,  16}, "作者：RX-B QQ:",                        MakerNumber, kRed,    kYellow},
-    {"标签1",          Kind::Label,      { 16, 360, 320,  24}, "以上测试不代表本软件制作人观点！请勿JJYY", {},          kOrange},
-    {"超文本浏览框1",  Kind::HtmlViewer, {  0,   8, 536, 352}, "",                                      FortuneUrl},
+    // name            kind              role     x    y    w    h    text                                      + setting    fg       bg       screen-reader name  text size  offline  silent
+    {"按钮1",          Kind::Button,     None,    {320, 368, 168,  32}, "退出 本窗口"},
+    {"标签2",          Kind::Label,      None,    { 16, 384, 184,  16}, "作者：RX-B QQ:",                        MakerNumber, kRed,    kYellow},
+    {"标签1",          Kind::Label,      None,    { 16, 360, 320,  24}, "以上测试不代表本软件制作人观点！请勿JJYY", {},          kOrange},
+    {"超文本浏览框1",  Kind::HtmlViewer, WebView, {  0,   8, 536, 352}, "",                                      FortuneUrl,  {},      {},      "",                 2,         false,   false},
 };
 
 constexpr std::string_view kFortuneTabOrder[] = {"超文本浏览框1", "按钮1"};
@@ -68,8 +69,6 @@ constexpr WindowDef kMainWindow{
     .maximizeButton = true,
     .controls = kMainControls,
     .tabOrder = kMainTabOrder,
-    .numberBox = "编辑框1",
-    .pictureBox = "图片框1",
 };
 
 constexpr WindowDef kPetWindow{
@@ -81,7 +80,6 @@ constexpr WindowDef kPetWindow{
     .maximizeButton = false,
     .controls = kPetControls,
     .tabOrder = kPetTabOrder,
-    .webView = "超文本浏览框1",
 };
 
 constexpr WindowDef kFortuneWindow{
@@ -93,7 +91,6 @@ constexpr WindowDef kFortuneWindow{
     .maximizeButton = true,
     .controls = kFortuneControls,
     .tabOrder = kFortuneTabOrder,
-    .webView = "超文本浏览框1",
 };
 
 // An event without a row does nothing.

@@ -16,6 +16,10 @@ namespace qql::ui {
 
 enum class Kind { Button, Label, EditBox, PicBox, HtmlViewer, TransLabel };
 
+// What a control is to the actions, which reach a window's controls by it; most are nothing to
+// them.
+enum class Role { None, NumberBox, PictureBox, WebView };
+
 struct Rgb {
     std::uint8_t r, g, b;
 };
@@ -30,6 +34,7 @@ struct Rect {
 struct ControlDef {
     std::string_view name;
     Kind kind;
+    Role role = Role::None;
     Rect rect;
     std::string_view text = {};
     std::optional<settings::Key> setting = {};
@@ -37,8 +42,9 @@ struct ControlDef {
     std::optional<Rgb> bg = {};
     // What a screen reader calls it; empty: its caption, or what it is when it has none.
     std::string_view accessibleName = {};
-    // Web views only.
-    int fontSize = 2;  // 0..4, 2 = normal size
+    // Web views only: the text size (0..4, 2 = the page's own), whether it sends no request, and
+    // whether its page's own dialogs are kept from the user.
+    int fontSize = 2;
     bool offline = false;
     bool silent = false;
 };
@@ -53,10 +59,6 @@ struct WindowDef {
     bool minimizeButton, maximizeButton;
     std::span<const ControlDef> controls;        // definition order: the first lies on top
     std::span<const std::string_view> tabOrder;  // the first one gets the focus at opening
-    // The controls the actions reach, by the role they play; empty where the window has none.
-    std::string_view numberBox = {};
-    std::string_view pictureBox = {};
-    std::string_view webView = {};
 };
 
 enum class Event { Created, Clicked };

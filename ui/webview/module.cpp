@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <QTranslator>
 
-#include "ui/webview/html_viewer_view.h"
+#include "ui/webview/engine_web_view.h"
 #include "ui/webview/web_view_plugin.h"
 
 namespace qql::ui {
@@ -50,7 +50,7 @@ public:
     }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
-        return new HtmlViewerView(settings, parent);
+        return new EngineWebView(settings, parent);
     }
 };
 

@@ -19,17 +19,30 @@ struct WebViewSettings {
     QByteArray address;
 };
 
-// The module's root object. The web view it creates carries the properties FontSize, Offline,
-// Silent, url, Address (writable: stores the address's bytes, as in WebViewSettings, and starts
-// loading it), StatusText and Caption.
+// What the tool asks of a web view. The widget the factory makes implements it; the tool reaches
+// it from the widget with qobject_cast.
+class WebView {
+public:
+    virtual ~WebView() = default;
+    // Stores the address's bytes, as in WebViewSettings, and starts loading them; returns at once.
+    virtual void setAddress(const QByteArray& address) = 0;
+    // The page's title.
+    virtual QString caption() const = 0;
+    // The address of the link under the mouse, empty when there is none.
+    virtual QString statusText() const = 0;
+};
+
+// The module's root object.
 class WebViewFactory {
 public:
     virtual ~WebViewFactory() = default;
-    // nullptr when the engine cannot run here.
+    // A widget that implements WebView; nullptr when the engine cannot run here.
     virtual QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) = 0;
 };
 
 }  // namespace qql::ui
 
-#define QQL_WEB_VIEW_FACTORY_IID "org.qqlookup.WebViewFactory/1"
+#define QQL_WEB_VIEW_IID "org.qqlookup.WebView/1"
+Q_DECLARE_INTERFACE(qql::ui::WebView, QQL_WEB_VIEW_IID)
+#define QQL_WEB_VIEW_FACTORY_IID "org.qqlookup.WebViewFactory/2"
 Q_DECLARE_INTERFACE(qql::ui::WebViewFactory, QQL_WEB_VIEW_FACTORY_IID)

@@ -1,4 +1,4 @@
-#include "ui/webview/html_viewer_view.h"
+#include "ui/webview/engine_web_view.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -53,24 +53,22 @@ private:
 
 }  // namespace
 
-HtmlViewerView::HtmlViewerView(const WebViewSettings& settings, QWidget* parent)
-    : QWebEngineView(parent),
-      fontSize_(std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1)),
-      offline_(settings.offline),
-      silent_(settings.silent) {
+EngineWebView::EngineWebView(const WebViewSettings& settings, QWidget* parent)
+    : QWebEngineView(parent) {
     // Offline, Silent, FontSize, then the address: everything is in place before the first load.
     auto* page = new ViewerPage(this);
-    if (offline_) page->setUrlRequestInterceptor(new RefuseAllRequests(page));
-    page->setSilent(silent_);
-    page->setZoomFactor(kZoom[static_cast<std::size_t>(fontSize_)]);
+    if (settings.offline) page->setUrlRequestInterceptor(new RefuseAllRequests(page));
+    page->setSilent(settings.silent);
+    // Out-of-range sizes are taken as the nearest one.
+    const int size = std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1);
+    page->setZoomFactor(kZoom[static_cast<std::size_t>(size)]);
     setPage(page);
     connect(page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_ = url; });
-    if (!settings.address.isEmpty()) loadAddress(settings.address);
+    if (!settings.address.isEmpty()) setAddress(settings.address);
 }
 
-void HtmlViewerView::loadAddress(const QByteArray& address) {
-    address_ = address;
+void EngineWebView::setAddress(const QByteArray& address) {
     const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
     if (url.isValid() && url.toEncoded() == address) return setUrl(url);
     // QUrl would rewrite the address (a typed %41 becomes A, a lone % becomes %25), and the
@@ -89,7 +87,7 @@ void HtmlViewerView::loadAddress(const QByteArray& address) {
                         .arg(QString::fromLatin1(literal)));
 }
 
-QString HtmlViewerView::caption() const {
+QString EngineWebView::caption() const {
     return page()->title();
 }
 

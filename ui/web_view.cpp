@@ -1,16 +1,13 @@
-#include "ui/html_viewer.h"
+#include "ui/web_view.h"
 
-#include <QUrl>
 #include <cstdio>
 
 #include "lookup/gbk.h"
-#include "lookup/messages.h"
 #include "ui/webview/loader.h"
-#include "ui/webview/web_view_plugin.h"
 
 namespace qql::ui {
 
-QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
+QWidget* createWebView(const ControlDef& def, QWidget* parent) {
     WebViewFactory* f = webViewFactory();
     if (f == nullptr) {
         // The window then does not open; say why, so that a button doing nothing is explained.
@@ -26,23 +23,12 @@ QWidget* createHtmlViewer(const ControlDef& def, QWidget* parent) {
     return f->createWebView(settings, parent);
 }
 
-void setHtmlViewerUrl(QWidget* viewer, std::string_view gbk) {
-    viewer->setProperty("Address", webAddress(gbk));
-}
-
 QByteArray webAddress(std::string_view gbk) {
     Text out;
     appendPercentEncoded(out, gbk, [](unsigned char b) {
         return b <= 0x20 || b >= 0x7F || b == '"' || b == '<' || b == '>' || b == '`';
     });
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
-}
-
-QString htmlViewerCaption(const QWidget* viewer) {
-    return viewer->property("Caption").toString();
-}
-QString htmlViewerStatusText(const QWidget* viewer) {
-    return viewer->property("StatusText").toString();
 }
 
 }  // namespace qql::ui
