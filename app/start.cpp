@@ -17,7 +17,7 @@ namespace qql::app {
 
 int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     // Qt::AA_ShareOpenGLContexts is left off on purpose: it makes every start create an OpenGL
-    // context (about 65 ms here, most of the start-up) for the web view that most runs never open.
+    // context (most of a start-up's time) for the web view that most runs never open.
     // The web engine's flags go into the environment while this is the only thread.
     ui::prepareWebEngine();
     if (!preparePlatform()) return 1;

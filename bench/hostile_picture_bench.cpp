@@ -220,7 +220,7 @@ double cpuSeconds(pid_t pid) {
            static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The X server this program draws on: the Xvfb that its parent (tests/support/with-display)
+// The X server this program draws on: the Xvfb that its parent (scripts/lib/with-display)
 // started beside it.
 pid_t xServer() {
     const pid_t parent = getppid();

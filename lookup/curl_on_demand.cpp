@@ -1,8 +1,9 @@
 // The libcurl entry points the fetch calls, defined here and forwarded to libcurl.so.4, which is
-// opened the first time one of them is called. Linked at start, libcurl and the ~28 libraries it
-// pulls in would be loaded and relocated before main() on every start, although most starts
-// fetch nothing before the user clicks. Without the library the fetch gets no handle: every
-// lookup then has its quiet outcome (nothing fetched), and one line on standard error says why.
+// opened the first time one of them is called. Linked at start, libcurl and the many libraries it
+// pulls in (TLS, compression, name lookup, ...) would be loaded and relocated before main() on
+// every start, although most starts fetch nothing before the user clicks. Without the library the
+// fetch gets no handle: every lookup then has its quiet outcome (nothing fetched), and one line on
+// standard error says why.
 #include <curl/curl.h>
 #include <dlfcn.h>
 

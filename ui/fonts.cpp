@@ -15,8 +15,8 @@ constexpr int kLayoutPixels = 12;
 constexpr char kHalfWidthFamily[] = "WenQuanYi Zen Hei Mono";
 
 // The fonts a text is tried in, first to last. The desktop's family a pixel smaller comes before
-// the half-width family: a second Chinese face costs every start about 3 ms and 3 MiB, and one
-// pixel is all that the narrowest labels lack in the common desktop fonts.
+// the half-width family: a second Chinese face costs every start the time and memory of loading
+// it, and one pixel is all that the narrowest labels lack in the common desktop fonts.
 struct Candidate {
     bool halfWidth;
     int pixels;

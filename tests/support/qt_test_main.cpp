@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef QQL_NEEDS_DISPLAY
     if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
-        std::cout << "[  SKIPPED ] no display: run this test through tests/support/with-display\n";
+        std::cout << "[  SKIPPED ] no display: run this test through scripts/lib/with-display\n";
         return 0;
     }
 #endif
