@@ -1,0 +1,125 @@
+// The libcurl entry points the fetch calls, defined here and forwarded to libcurl.so.4, which is
+// opened the first time one of them is called. Linked at start, libcurl and the many libraries it
+// pulls in (TLS, compression, name lookup, ...) would be loaded and relocated before main() on
+// every start, although most starts fetch nothing before the user clicks. Without the library the
+// fetch gets no handle: every lookup then has its quiet outcome (nothing fetched), and one line on
+// standard error says why.
+//
+// Written in C because the two variadic entry points take an enum before their "...": C++ makes
+// va_start on such a parameter undefined (an enum is promoted), C does not (it is compatible with
+// its integer type), which is how libcurl itself defines them.
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdbool.h>
+#include <stdio.h>
+
+static const char kLibrary[] = "libcurl.so.4";
+
+struct Api {
+    CURLcode (*globalInit)(long);
+    void (*globalCleanup)(void);
+    CURL* (*easyInit)(void);
+    void (*easyCleanup)(CURL*);
+    void (*easyReset)(CURL*);
+    CURLcode (*easyPerform)(CURL*);
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    bool loaded;
+};
+
+static struct Api the_api;
+static pthread_once_t the_api_once = PTHREAD_ONCE_INIT;
+
+static bool resolve(void* library, const char* name, void** slot) {
+    *slot = dlsym(library, name);
+    return *slot != NULL;
+}
+
+// dlsym gives an object pointer; POSIX guarantees it converts to the function's pointer type.
+#define RESOLVE(library, name, slot) resolve(library, name, (void**)&(slot))
+
+static void load(void) {
+    struct Api* a = &the_api;
+    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == NULL) {
+        fprintf(stderr, "qqlookup: cannot load %s (%s): nothing can be fetched\n", kLibrary,
+                dlerror());
+        return;
+    }
+    // The library stays loaded until the program ends, with the one client handle.
+    a->loaded = RESOLVE(library, "curl_global_init", a->globalInit) &&
+                RESOLVE(library, "curl_global_cleanup", a->globalCleanup) &&
+                RESOLVE(library, "curl_easy_init", a->easyInit) &&
+                RESOLVE(library, "curl_easy_cleanup", a->easyCleanup) &&
+                RESOLVE(library, "curl_easy_reset", a->easyReset) &&
+                RESOLVE(library, "curl_easy_perform", a->easyPerform) &&
+                RESOLVE(library, "curl_easy_setopt", a->easySetopt) &&
+                RESOLVE(library, "curl_easy_getinfo", a->easyGetinfo);
+    if (!a->loaded)
+        fprintf(stderr, "qqlookup: %s lacks a function it needs (%s): nothing can be fetched\n",
+                kLibrary, dlerror());
+}
+
+static const struct Api* api(void) {
+    pthread_once(&the_api_once, load);
+    return &the_api;
+}
+
+CURLcode curl_global_init(long flags) {
+    return api()->loaded ? api()->globalInit(flags) : CURLE_FAILED_INIT;
+}
+
+void curl_global_cleanup(void) {
+    if (api()->loaded) api()->globalCleanup();
+}
+
+CURL* curl_easy_init(void) {
+    return api()->loaded ? api()->easyInit() : NULL;
+}
+
+// A handle exists only if the library was loaded, so the calls taking one need not ask again.
+void curl_easy_cleanup(CURL* h) {
+    if (h != NULL) api()->easyCleanup(h);
+}
+
+void curl_easy_reset(CURL* h) {
+    if (h != NULL) api()->easyReset(h);
+}
+
+CURLcode curl_easy_perform(CURL* h) {
+    return h != NULL ? api()->easyPerform(h) : CURLE_BAD_FUNCTION_ARGUMENT;
+}
+
+// The value's type follows from the option's number range, as libcurl's own reading of it does.
+CURLcode curl_easy_setopt(CURL* h, CURLoption option, ...) {
+    if (h == NULL) return CURLE_BAD_FUNCTION_ARGUMENT;
+    va_list args;
+    va_start(args, option);
+    CURLcode result;
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        result = api()->easySetopt(h, option, va_arg(args, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        result = api()->easySetopt(h, option, va_arg(args, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        typedef void (*Function)(void);
+        result = api()->easySetopt(h, option, va_arg(args, Function));
+    } else if (option < CURLOPTTYPE_BLOB) {
+        result = api()->easySetopt(h, option, va_arg(args, curl_off_t));
+    } else {
+        result = api()->easySetopt(h, option, va_arg(args, void*));
+    }
+    va_end(args);
+    return result;
+}
+
+// Every kind of information is written through a pointer.
+CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
+    if (h == NULL) return CURLE_BAD_FUNCTION_ARGUMENT;
+    va_list args;
+    va_start(args, info);
+    CURLcode result = api()->easyGetinfo(h, info, va_arg(args, void*));
+    va_end(args);
+    return result;
+}
