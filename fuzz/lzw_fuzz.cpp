@@ -26,7 +26,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
-    const int minCodeSize = data[0] % 10;
+    const int minCodeSize = data[0] % 13;  // 0 and 12 are refused
     const std::uint64_t pixels = data[1] | (data[2] << 8);
     Check sink(pixels, minCodeSize);
     qql::picture::decodeLzw({data + 3, size - 3}, minCodeSize, pixels, sink);

@@ -132,6 +132,9 @@ for name, clear_when_full in (("deferred_clear.gif", False), ("clear_when_full.g
     seed("sniff_fuzz", name, gif(64, 64, 8, data))
     seed("lzw_fuzz", name, bytes([8, 0x00, 0x10]) + data)
 seed("lzw_fuzz", "small", bytes([2, 4, 0]) + lzw([0, 1, 2, 0], 2, True))
+wide = lzw(noise, 11, True)  # 12-bit codes from the first one
+seed("gif_fuzz", "code_size_11.gif", gif(64, 64, 11, wide))
+seed("lzw_fuzz", "code_size_11", bytes([11, 0x00, 0x10]) + wide)
 
 convert = shutil.which("convert")
 if convert is None:

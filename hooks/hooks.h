@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 class QMessageBox;
@@ -39,6 +40,9 @@ void messageBoxReady(QMessageBox& box);
 
 // The main window has just been shown, before the event loop runs.
 void mainWindowShown(QWindow& window);
+
+// The picture box has been given these bytes (it keeps only those that show a picture).
+void pictureBytesGiven(std::span<const std::uint8_t> bytes);
 
 // The clock an animation that starts now plays by; null for the system's steady clock.
 std::shared_ptr<picture::Clock> animationClock();

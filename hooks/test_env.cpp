@@ -31,6 +31,9 @@ std::atomic<std::uint64_t> allocationCountdown{0};
 std::mutex clockMutex;
 std::shared_ptr<picture::Clock> testClock;  // guarded by clockMutex
 
+std::mutex pictureMutex;
+std::vector<std::uint8_t> pictureBytes;  // guarded by pictureMutex
+
 void reportAndDismiss(QMessageBox& box, const QByteArray& path) {
     QString buttons;
     for (QAbstractButton* b : box.buttons()) buttons += b->text() + QLatin1Char('|');
@@ -117,6 +120,16 @@ void messageBoxReady(QMessageBox& box) {
 void mainWindowShown(QWindow& window) {
     if (qEnvironmentVariableIsSet("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"))
         window.installEventFilter(new QuitWhenExposed(&window));
+}
+
+void pictureBytesGiven(std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(pictureMutex);
+    pictureBytes.assign(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> test::lastPictureBytes() {
+    const std::lock_guard lock(pictureMutex);
+    return pictureBytes;
 }
 
 std::shared_ptr<picture::Clock> animationClock() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "hooks/hooks.h"
 
@@ -13,5 +14,8 @@ void failAllocation(std::uint64_t n) noexcept;
 
 // The clock animations started from now on play by; null gives back the system's.
 void setAnimationClock(std::shared_ptr<picture::Clock> clock);
+
+// The bytes a picture box was given last, whether it kept them or not.
+std::vector<std::uint8_t> lastPictureBytes();
 
 }  // namespace qql::hooks::test

@@ -8,6 +8,9 @@
 // Written in C because the two variadic entry points take an enum before their "...": C++ makes
 // va_start on such a parameter undefined (an enum is promoted), C does not (it is compatible with
 // its integer type), which is how libcurl itself defines them.
+// curl.h turns the variadic calls into type-checking macros for GNU C, which would also rename
+// the definitions below.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <pthread.h>

@@ -9,9 +9,7 @@ FrameSequence::FrameSequence(std::shared_ptr<const GifAnimation> animation,
     : compositor_(animation), count_(animation->frames.size()) {
     const std::int64_t frameBytes =
         std::int64_t{4} * animation->screen.width() * animation->screen.height();
-    // The compositor's two screens and the area saved under a restoring frame.
-    const std::int64_t left = kMaxAnimationBytes - animation->bytes - 3 * frameBytes;
-    keep_ = frameBytes * static_cast<std::int64_t>(count_) <= budget.value_or(left);
+    keep_ = frameBytes * static_cast<std::int64_t>(count_) <= budget.value_or(kMaxKeptFrameBytes);
     if (keep_) kept_.reserve(count_);
 }
 

@@ -28,9 +28,8 @@ inline constexpr std::chrono::milliseconds kAnimationTick{10};
 inline constexpr std::chrono::milliseconds kMinHandOver{40};
 
 // The composed frames of an animation in playing order. All of them are kept once composed when
-// they fit into `budget` bytes; otherwise each is composed anew when it falls due. By default the
-// budget is what the animation budget leaves beside the decoded frames and the compositor's
-// screens.
+// they fit into `budget` bytes (kMaxKeptFrameBytes by default); otherwise each is composed anew
+// when it falls due, so what a playing animation holds does not grow.
 class FrameSequence {
 public:
     explicit FrameSequence(std::shared_ptr<const GifAnimation> animation,

@@ -275,11 +275,14 @@ void applyMask(const Layout& l, ByteSpan mask, QImage& image) {
     }
 }
 
-bool hasAlpha(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 0) return true;
+// Whether any stored 32-bpp pixel, kept or not, has alpha: the whole entry decides how all of
+// it is drawn. readRows has checked that the rows are there.
+bool hasAlpha(const Layout& l, ByteSpan pixels) {
+    const std::uint64_t stride = rowStride(l.width, l.bpp);
+    for (int r = 0; r < l.height; ++r) {
+        const std::uint8_t* row = pixels.data() + stride * r;
+        for (int x = 0; x < l.width; ++x)
+            if (row[4 * x + 3] != 0) return true;
     }
     return false;
 }
@@ -310,21 +313,22 @@ std::optional<QImage> decodeBmp(ByteSpan file, QSize view) {
     return image;
 }
 
-std::optional<QImage> decodeIconDib(ByteSpan dib) {
+std::optional<QImage> decodeIconDib(ByteSpan dib, QSize view) {
     const std::optional<Layout> l = readLayout(dib, true);
     if (!l || isRle(*l)) return {};
-    QImage image(l->width, l->height, QImage::Format_ARGB32);
+    QImage image(std::min(l->width, view.width()), std::min(l->height, view.height()),
+                 QImage::Format_ARGB32);
     const ByteSpan pixels = dib.subspan(l->headerEnd);
     const bool alpha = l->bpp == 32 && l->compression == kRgb;
     if (image.isNull() || !readRows(*l, pixels, image, alpha)) return {};
-    if (!alpha || !hasAlpha(image)) {
+    if (!alpha || !hasAlpha(*l, pixels)) {
         // Without alpha in the pixels the AND mask decides; it starts after the colour rows.
         if (alpha) makeOpaque(image);
         const std::uint64_t colourBytes = rowStride(l->width, l->bpp) * l->height;
         applyMask(*l, colourBytes <= pixels.size() ? pixels.subspan(colourBytes) : ByteSpan(),
                   image);
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace qql::picture

@@ -15,8 +15,8 @@ namespace qql::picture {
 std::optional<QImage> decodeBmp(ByteSpan file, QSize view = kWholePicture);
 
 // The bitmap of an icon or cursor entry: a header whose height counts the colour bitmap and the
-// AND mask below it. Format_ARGB32_Premultiplied; transparency from 32-bpp alpha when the entry
-// has any, else from the mask.
-std::optional<QImage> decodeIconDib(ByteSpan dib);
+// AND mask below it; the top left `view` of it. Format_ARGB32_Premultiplied; transparency from
+// 32-bpp alpha when the entry has any, else from the mask.
+std::optional<QImage> decodeIconDib(ByteSpan dib, QSize view = kWholePicture);
 
 }  // namespace qql::picture

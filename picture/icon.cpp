@@ -24,14 +24,19 @@ Entry entry(ByteSpan file, std::size_t i) {
     return {e[0] == 0 ? 256 : e[0], e[2] == 0 ? 256 : e[2], le32(e + 8), le32(e + 12)};
 }
 
-// Qt's PNG reader, once the header says the size is within our limits.
-std::optional<QImage> decodePng(ByteSpan png) {
+// Qt's PNG reader, once the header says the size is within our limits. It makes the whole
+// image before any of it can be cut away, so the limit is on that: an icon's entries are 256
+// pixels a side at most, a PNG entry far beyond that is no icon anyone draws.
+std::optional<QImage> decodePng(ByteSpan png, QSize view) {
     // Signature, then the IHDR chunk: length, type, width and height.
     if (!fits(png, 0, 24) || std::memcmp(&png[12], "IHDR", 4) != 0) return {};
-    if (!fitsLimits(be32(&png[16]), be32(&png[20]))) return {};
+    const std::int64_t width = be32(&png[16]), height = be32(&png[20]);
+    if (!fitsLimits(width, height) || width * height > kMaxWholeDecodePixels) return {};
     QImage image = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
     if (image.isNull()) return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.width() > view.width() || image.height() > view.height())
+        image = image.copy(QRect(QPoint(0, 0), view));
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -47,7 +52,7 @@ std::optional<std::size_t> chooseIconEntry(ByteSpan file) {
     return count - 1;
 }
 
-std::optional<QImage> decodeIcon(ByteSpan file) {
+std::optional<QImage> decodeIcon(ByteSpan file, QSize view) {
     const std::optional<std::size_t> chosen = chooseIconEntry(file);
     if (!chosen) return {};
     const Entry e = entry(file, *chosen);
@@ -55,8 +60,8 @@ std::optional<QImage> decodeIcon(ByteSpan file) {
     const ByteSpan data = file.subspan(e.offset, e.size);
     if (data.size() >= sizeof kPngSignature &&
         std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0)
-        return decodePng(data);
-    return decodeIconDib(data);
+        return decodePng(data, view);
+    return decodeIconDib(data, view);
 }
 
 }  // namespace qql::picture

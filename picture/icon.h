@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
@@ -14,7 +15,7 @@ namespace qql::picture {
 // directory means 256 or more), else the last. Nothing for a broken directory.
 std::optional<std::size_t> chooseIconEntry(ByteSpan file);
 
-// ICO or CUR file; Format_ARGB32_Premultiplied.
-std::optional<QImage> decodeIcon(ByteSpan file);
+// ICO or CUR file, the top left `view` of its chosen entry; Format_ARGB32_Premultiplied.
+std::optional<QImage> decodeIcon(ByteSpan file, QSize view = kWholePicture);
 
 }  // namespace qql::picture

@@ -19,8 +19,6 @@ namespace {
 // of 500. The count is checked as each scan starts, before it is decoded.
 constexpr int kMaxScans = 500;
 constexpr std::int64_t kMaxScanPixels = 12 * kMaxPixels;
-// libjpeg's own working memory (a progressive image keeps all its coefficients).
-constexpr long kMaxLibraryMemory = 640L << 20;
 
 // libjpeg reports a fatal error through error_exit, which must not return: it jumps back to the
 // setjmp of the step that called into the library. Only the step functions below call libjpeg,
@@ -72,7 +70,9 @@ bool cmykOutput(const jpeg_decompress_struct& info) {
 bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
     if (setjmp(d.error.jump)) return false;
     jpeg_create_decompress(&d.info);
-    d.info.mem->max_memory_to_use = kMaxLibraryMemory;
+    // libjpeg's own working memory: a progressive image keeps all its coefficients, which a
+    // few hundred bytes of header can ask for by the hundred MiB; past this it is refused.
+    d.info.mem->max_memory_to_use = kMaxDecoderBytes;
     d.info.progress = &d.progress;
     jpeg_mem_src(&d.info, data, size);
     if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;

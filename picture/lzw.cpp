@@ -21,10 +21,12 @@ struct Table {
 }  // namespace
 
 bool decodeLzw(ByteSpan data, int minCodeSize, std::uint64_t pixels, LzwSink& sink) {
-    if (minCodeSize < 1 || minCodeSize > 8) return false;
+    if (minCodeSize < 1 || minCodeSize > kMaxMinCodeSize) return false;
     const int clear = 1 << minCodeSize, end = clear + 1;
     auto table = std::make_unique<Table>();
     for (int i = 0; i < clear; ++i) {
+        // Above a minimum code size of 8 the literal codes outnumber the 256 colours a table can
+        // have; a pixel keeps the low 8 bits of its code, as browsers read such files.
         table->suffix[i] = table->first[i] = static_cast<std::uint8_t>(i);
         table->length[i] = 1;
     }

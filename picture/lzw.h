@@ -23,7 +23,8 @@ public:
 
 // Decodes `data` (the image data with its sub-block lengths taken out) until `pixels` pixels are
 // out; what comes after them is ignored. False when the data ends or stops early, or is not
-// valid LZW; `minCodeSize` must be 1 to 8.
+// valid LZW; `minCodeSize` must be 1 to kMaxMinCodeSize.
+inline constexpr int kMaxMinCodeSize = 11;  // the largest that leaves room for a first entry
 bool decodeLzw(ByteSpan data, int minCodeSize, std::uint64_t pixels, LzwSink& sink);
 
 }  // namespace qql::picture

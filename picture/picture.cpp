@@ -57,7 +57,7 @@ Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
                 return still(decodeJpeg(bytes, view), view);
             case Format::Icon:
             case Format::Cursor:
-                return still(decodeIcon(bytes), view);
+                return still(decodeIcon(bytes, view), view);
             case Format::Gif:
                 return gifPicture(bytes, view);
             case Format::Pcx256:

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/shell.h"
+#include "hooks/test_hooks.h"
 #include "lookup/fetch.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
@@ -112,7 +113,12 @@ protected:
         type(number);
         click("按钮7");
     }
-    QByteArray pictureBytes() const { return main_->control<ui::PicBox>("图片框1")->bytes(); }
+    // What the picture box was given, whether it showed a picture or not.
+    static QByteArray pictureBytes() {
+        const std::vector<std::uint8_t> b = hooks::test::lastPictureBytes();
+        return QByteArray(reinterpret_cast<const char*>(b.data()),
+                          static_cast<qsizetype>(b.size()));
+    }
     QString title() const { return main_->windowTitle(); }
 
     app::Shell shell_;

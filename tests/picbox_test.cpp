@@ -149,8 +149,8 @@ TEST_F(PicBoxTest, EmptyBrokenOrUnknownBytesLeaveTheBoxWhiteAndAreKept) {
         box_.setBytes(solidBmp(8, 8, kRed));  // a picture before: the failure still turns white
         box_.setBytes(bytes);
         EXPECT_TRUE(showsOnWhite(box_, QImage())) << bytes.size() << " bytes";
-        EXPECT_EQ(box_.bytes(), QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<qsizetype>(bytes.size())));
+        // What showed nothing is not held on to.
+        EXPECT_TRUE(box_.bytes().isEmpty()) << bytes.size() << " bytes";
     }
 }
 

@@ -526,12 +526,42 @@ TEST(Jpeg, ScansPastTheBudgetAreRefused) {
         std::uint32_t side;
         bool shown;
     } cases[] = {
-        {12, 8000, true}, {13, 8000, false}, {40, 2000, true},   {500, 8, true},
+        {48, 4000, true}, {49, 4000, false}, {40, 2000, true},   {500, 8, true},
         {501, 8, false},  {192, 2000, true}, {193, 2000, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(decode(withScans(c.scans, c.side)).isNull(), !c.shown)
             << c.scans << " scans of " << c.side << " x " << c.side;
+}
+
+// A progressive picture keeps all its coefficients while it decodes (2 bytes a pixel for each
+// full-size channel), whatever the file holds: a few hundred bytes claiming 8000 x 8000 would
+// take hundreds of MiB. Past the decoder's bound it is refused; a baseline picture of any size
+// needs only a row at a time.
+TEST(Jpeg, ProgressivePicturesPastTheMemoryBoundAreRefused) {
+    const auto claiming = [](bool progressive, int components, std::uint32_t side) {
+        test::JpegSpec s{.width = 8, .height = 8, .components = components};
+        s.progressive = progressive;
+        if (progressive && components == 1) s.scans = 2;
+        s.samples.assign(64 * components, 90);
+        const Blob file = test::jpegFile(s);
+        const std::size_t height = heightFieldAt(file);
+        return patched(file, {{height, 2, side, true}, {height + 2, 2, side, true}});
+    };
+    const struct {
+        const char* name;
+        Blob file;
+        bool shown;
+    } cases[] = {
+        {"progressive grey 4000 x 4000 (32 MiB)", claiming(true, 1, 4000), true},
+        {"progressive grey 8000 x 8000 (128 MiB)", claiming(true, 1, 8000), false},
+        {"progressive colour 8000 x 8000", claiming(true, 3, 8000), false},
+        {"progressive colour 8000 x 8000, cut after its header", cut(claiming(true, 3, 8000), -40),
+         false},
+        {"baseline colour 8000 x 8000", claiming(false, 3, 8000), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.file, QSize(144, 234)).isNull(), !c.shown) << c.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,6 +579,12 @@ TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
     std::vector<test::GifFrameSpec> frames = {test::solidFrame({0, 0, 9, 7}, 1),
                                               test::solidFrame({2, 1, 5, 5}, 2)};
     frames[1].indices = std::vector<std::uint8_t>(indices.begin(), indices.begin() + 25);
+    QImage masked(9, 7, QImage::Format_ARGB32), alpha(9, 7, QImage::Format_ARGB32);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+            masked.setPixel(x, y, (x + y) % 3 == 0 ? 0 : palette[x * 7 + y]);
+            alpha.setPixel(x, y, qRgba(x * 20, y * 30, 90, x == 8 && y == 6 ? 128 : 0));
+        }
     const struct {
         const char* name;
         Blob file;
@@ -559,6 +595,10 @@ TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
         {"PCX, 256 colours", test::pcxFile(9, 7, indices, palette)},
         {"PCX, black and white", test::pcxFile(19, 3, bits, {})},
         {"GIF", test::gifFile({9, 7}, palette, frames)},
+        {"icon bitmap with a mask", test::iconFile(1, {{9, 7, 0, test::iconDib(masked, 24)}})},
+        // Only one pixel outside the smallest view has alpha: it still decides for all of them.
+        {"icon bitmap with alpha", test::iconFile(1, {{9, 7, 0, test::iconDib(alpha, 32)}})},
+        {"icon PNG", test::iconFile(1, {{9, 7, 0, test::pngBytes(alpha)}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,6 +742,9 @@ TEST(Icon, BrokenOrOversizedFilesGiveNoPicture) {
         {"garbage entry", test::iconFile(1, {{32, 32, 0, Blob(64, 0xAB)}})},
         {"PNG claiming 20000 px", test::iconFile(1, {{0, 0, 0, bigPng}})},
         {"PNG cut short", test::iconFile(1, {{8, 8, 0, shortPng}})},
+        // Qt makes a PNG whole before it can be cut to the box: 2100 x 2100 would be 17 MiB.
+        {"PNG of 2100 x 2100",
+         test::iconFile(1, {{0, 0, 0, test::pngBytes(solid(2100, 2100, kRed))}})},
     });
 }
 

@@ -246,6 +246,27 @@ TEST(Gif, AFullCodeTableWithoutAClearCodeDecodes) {
     }
 }
 
+// Encoders may start with wider codes than the colour table needs, up to 11 bits (12-bit codes
+// from the first one); browsers decode such files, and so does the box.
+TEST(Gif, MinimumCodeSizesAboveEightDecode) {
+    const QSize size(120, 90);
+    const std::vector<std::uint8_t> indices = noise(120 * 90);
+    std::vector<QRgb> expected;
+    for (std::uint8_t p : indices) expected.push_back(qRgb(p, p, p));
+    for (int minCodeSize : {9, 10, 11}) {
+        SCOPED_TRACE(minCodeSize);
+        const Blob data = test::packLzw(test::lzwCodes(indices, minCodeSize, true), minCodeSize);
+        const Picture p = decode(test::gifWithImageData(size, greys(), minCodeSize, data));
+        ASSERT_FALSE(p.isNull());
+        EXPECT_EQ(pixels(p.first), expected);
+    }
+    // A literal code past the 256 colours keeps its low 8 bits: 256 + 7 shows colour 7.
+    const int clear = 1 << 11;
+    const Picture wide = decode(test::gifWithImageData(
+        {2, 1}, greys(), 11, test::packLzw({clear, 256 + 7, 3, clear + 1}, 11)));
+    EXPECT_EQ(pixels(wide.first), (std::vector<QRgb>{qRgb(7, 7, 7), qRgb(3, 3, 3)}));
+}
+
 // Image data that is not what it must be: each gives no picture; more codes than pixels are fine.
 TEST(Gif, BrokenImageDataGivesNoPicture) {
     const QSize size(4, 1);
@@ -270,7 +291,7 @@ TEST(Gif, BrokenImageDataGivesNoPicture) {
         {"a code past the next entry", file({4, 0, 7, 5})},
         {"an entry before any exists", file({4, 6, 5})},
         {"minimum code size 0", file({2, 0, 0, 0, 0, 3}, 0)},
-        {"minimum code size 9", test::gifWithImageData(size, greys(), 9, Blob(8, 0))},
+        {"minimum code size 12", test::gifWithImageData(size, greys(), 12, Blob(8, 0))},
     };
     for (const auto& c : cases) EXPECT_TRUE(decode(c.file).isNull()) << c.name;
 }
@@ -312,6 +333,38 @@ TEST(FrameSequence, KeepsComposedFramesOnlyWhenAllFitTheBudget) {
         for (int loop = 0; loop < 3; ++loop)
             for (const auto& screen : round) EXPECT_EQ(pixels(sequence.next()), screen);
         EXPECT_EQ(sequence.keptFrames(), c.kept);
+    }
+}
+
+// Frames the size of the box that the default budget cannot keep are composed as they fall
+// due: however many rounds it plays, the sequence holds no more than before its first frame.
+TEST(FrameSequence, ManyFramesAreComposedAsTheyPlayNotKept) {
+    const QSize box(144, 234);
+    const struct {
+        const char* name;
+        std::size_t count;
+        bool ownTables;
+    } cases[] = {
+        {"1900 frames of 1 x 1", 1900, false},
+        {"900 frames, each with a colour table of its own", 900, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<test::RawGifFrame> frames;
+        for (std::size_t i = 0; i < c.count; ++i)
+            frames.push_back(test::RawGifFrame{
+                .rect = {static_cast<int>(i % 144), static_cast<int>(i / 144), 1, 1},
+                .palette = c.ownTables ? std::vector<QRgb>{kRed, kGreen} : std::vector<QRgb>{},
+                .minCodeSize = 2,
+                .data = test::packLzw({4, static_cast<int>(i % 2), 5}, 2)});
+        const std::optional<GifAnimation> decoded =
+            decodeGif(test::rawGif(box, {kBlue, kGreen}, frames), box);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->frames.size(), c.count);
+        EXPECT_LE(decoded->bytes, kMaxAnimationBytes);
+        FrameSequence sequence(std::make_shared<const GifAnimation>(*decoded));
+        for (std::size_t i = 0; i < 2 * c.count; ++i) ASSERT_FALSE(sequence.next().isNull());
+        EXPECT_EQ(sequence.keptFrames(), 0u);
     }
 }
 

@@ -35,13 +35,21 @@ PicBox::~PicBox() {
 void PicBox::setBytes(const Bytes& bytes) {
     stopAnimation();
     shown_ = QImage();
+    bytes_ = QByteArray();
     // The last picture may have been made of many small blocks; the memory they took goes back
     // to the system now, not only to the allocator.
     malloc_trim(0);
-    bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                        static_cast<qsizetype>(bytes.size()));
+    hooks::pictureBytesGiven(bytes);
     // Only the part of the picture the box can show is kept.
-    present(picture::decode(bytes, size()));
+    picture::Picture picture = picture::decode(bytes, size());
+    // Bytes that show nothing are not kept: an answer of many MiB that is no picture would
+    // otherwise stay until the next one.
+    if (!picture.isNull())
+        bytes_ = QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size()));
+    else
+        malloc_trim(0);  // what a refused decode took on its way
+    present(std::move(picture));
 }
 
 void PicBox::present(picture::Picture picture) {

@@ -24,8 +24,8 @@ public:
     // Stops the animation and waits for its worker first.
     ~PicBox() override;
 
-    // Discards the current picture, keeps the bytes, decodes them and repaints. Bytes that are
-    // empty or hold no picture it can decode leave the box white.
+    // Discards the current picture, decodes the bytes and repaints. Bytes that are empty or hold
+    // no picture it can decode leave the box white and are not kept; the others are kept.
     void setBytes(const Bytes& bytes);
     const QByteArray& bytes() const { return bytes_; }
 
