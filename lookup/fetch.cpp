@@ -9,8 +9,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "hooks/hooks.h"
+#include "lookup/cookie_jar.h"
 #include "lookup/gbk.h"
 #include "lookup/proxy.h"
 #include "lookup/response_head.h"
@@ -44,8 +47,8 @@ Timeouts timeouts() {
     return {};
 }
 
-// The one client handle: opened by the first fetch and kept until the program ends, so that the
-// cookies an answer sets go with the later requests.
+// The one client handle: opened by the first fetch and kept until the program ends. The cookies
+// are not libcurl's (its store has no bound): they live in the program's cookie jar.
 class Client {
 public:
     static CURL* handle() {
@@ -60,11 +63,6 @@ private:
     Client() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         handle_.reset(curl_easy_init());
-        // The in-memory cookie store, switched on once with a cookie that has expired already.
-        // CURLOPT_COOKIEFILE "" would do it too, but libcurl 7.88 loses (leaks) the file list
-        // that option keeps on every reset, and the fetch resets the handle for each request.
-        if (handle_)
-            curl_easy_setopt(handle_.get(), CURLOPT_COOKIELIST, "Set-Cookie: qqlookup=; Max-Age=0");
     }
     ~Client() {
         handle_.reset();
@@ -98,6 +96,7 @@ int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_
 struct Body {
     IdleWatch* idle;
     http::ResponseHead head;
+    std::vector<std::string> setCookies;  // the Set-Cookie values of the answer
     Bytes bytes;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
     std::exception_ptr failure;
@@ -129,7 +128,16 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
 std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& body = *static_cast<Body*>(userdata);
     body.idle->lastByte = Clock::now();
-    body.head.line(std::string_view(data, size));
+    const std::string_view line(data, size);
+    body.head.line(line);
+    if (const std::optional<std::string_view> cookie = http::setCookieValue(line)) {
+        try {
+            body.setCookies.emplace_back(*cookie);
+        } catch (...) {
+            body.failure = std::current_exception();
+            return 0;
+        }
+    }
     return size;
 }
 
@@ -162,8 +170,7 @@ Text curlAddress(const url::Parts& parts) {
 CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milliseconds left,
                  Body& body) {
     // Every request starts from libcurl's defaults, so that nothing of an earlier one goes with
-    // it: its credentials, the auth method a server picked, its proxy or target. The cookies
-    // survive a reset.
+    // it: its credentials, the auth method a server picked, its proxy or target.
     curl_easy_reset(h);
     const Text address = curlAddress(parts);
     const Text proxy = proxy::forRequest(parts.scheme, parts.host);
@@ -184,9 +191,15 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    const Text path = parts.target();
+    const http::CookieOrigin origin{parts.host, path, parts.scheme == url::Scheme::Https};
+    http::CookieJar& jar = http::programCookieJar();
+    const std::string cookies = jar.header(origin, http::CookieJar::clockNow());
+    curl_easy_setopt(h, CURLOPT_COOKIE, cookies.empty() ? nullptr : cookies.c_str());
     IdleWatch idle{h, limits.idle};
     body.idle = &idle;
     body.head = {};
+    body.setCookies.clear();
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &idle);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -202,7 +215,10 @@ CURLcode perform(CURL* h, const url::Parts& parts, const Timeouts& limits, milli
     curl_easy_setopt(
         h, CURLOPT_HTTPAUTH,
         static_cast<long>(credentials ? CURLAUTH_BASIC | CURLAUTH_DIGEST : CURLAUTH_BASIC));
-    return curl_easy_perform(h);
+    const CURLcode result = curl_easy_perform(h);
+    // Taken whether the transfer ended well or not: the head arrived.
+    for (const std::string& c : body.setCookies) jar.store(c, origin, http::CookieJar::clockNow());
+    return result;
 }
 
 // Where a redirect answer leads, if it is one that is followed.
@@ -241,7 +257,7 @@ Bytes fetch(std::string_view address) {
     const Waiting waiting;
     const Timeouts limits = timeouts();
     const auto deadline = Clock::now() + limits.whole;
-    Body body{nullptr, {}, {}, {}};
+    Body body{nullptr, {}, {}, {}, {}};
     // Redirects are followed here, not by libcurl, which would send the first target again on
     // every hop; each hop goes through the same handle, cookies and all.
     for (int hop = 0;; ++hop) {

@@ -71,6 +71,14 @@ std::optional<std::size_t> ResponseHead::contentLength() const {
     return length_;
 }
 
+std::optional<std::string_view> setCookieValue(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        !ascii::equalsNoCase(line.substr(0, colon), "Set-Cookie"))
+        return std::nullopt;
+    return trim(line.substr(colon + 1));
+}
+
 std::size_t reserveFor(std::optional<std::size_t> length, std::size_t limit) {
     return length ? std::min(*length, limit) : 0;
 }

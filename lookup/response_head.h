@@ -34,6 +34,9 @@ private:
     Text location_;
 };
 
+// The value of a Set-Cookie header line, its white space trimmed; nothing for another line.
+std::optional<std::string_view> setCookieValue(std::string_view line);
+
 // How much to reserve ahead for a body that declares `length` bytes, when the body may not pass
 // `limit`: never more than the limit, and nothing for a length that is not declared.
 std::size_t reserveFor(std::optional<std::size_t> length, std::size_t limit);
