@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
 
 #include "app/fatal.h"
 #include "app/opener.h"
@@ -99,7 +100,12 @@ T* Shell::control(WindowId id, ui::Role role) const {
 
 Text Shell::numberText() {
     auto* box = control<QLineEdit>(WindowId::Main, ui::Role::NumberBox);
-    return box ? toGbk(box->text()) : Text();
+    if (box == nullptr) return Text();
+    // A text ends at its first NUL (one can be pasted into the box): the number is what comes
+    // before it, and every address goes on after the number, not after the NUL.
+    Text number = toGbk(box->text());
+    number.resize(std::min(number.find('\0'), number.size()));
+    return number;
 }
 
 void Shell::setMainTitle(const Text& title) {

@@ -304,6 +304,27 @@ TEST_F(Fetch, CookiesGoWithLaterRequestsAndRedirectHops) {
     EXPECT_NE(hopCookies.find("flavour=plain"), std::string::npos) << hopCookies;
 }
 
+// A service that sets 50 new cookies of 4 KiB with every answer: what the store keeps for it,
+// and so what every later request carries, stops growing at the domain's 50, the newest.
+TEST_F(Fetch, CookiesOfAFloodingServiceStayBounded) {
+    int answers = 0;
+    server.route("/flood", [&](const test::Request&) {
+        std::vector<std::string> headers;
+        for (int i = 0; i < 50; ++i)
+            headers.push_back("Set-Cookie: f" + std::to_string(answers * 50 + i) + "=" +
+                              std::string(4000, 'v') + "; Path=/flood");
+        ++answers;
+        return test::reply(200, "flood", headers);
+    });
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(get(server.url("/flood")), "flood");
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 8u);
+    const std::string last = r.back().header("Cookie");
+    EXPECT_EQ(std::count(last.begin(), last.end(), '='), 50) << "cookies sent";
+    EXPECT_NE(last.find("f349="), std::string::npos) << "the newest of the last answer but one";
+    EXPECT_EQ(last.find("f299="), std::string::npos) << "an older one";
+}
+
 TEST_F(Fetch, CredentialsOnlyWhenTheServerAsks) {
     server.route("/auth", [](const test::Request& r) {
         return r.header("Authorization") == "Basic dXNlcjpwdw=="

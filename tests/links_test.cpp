@@ -93,6 +93,9 @@ TEST_F(LinksTest, EachButtonOpensItsAddressUnchanged) {
         // Through the lookups' GBK and back: not encoded on the way.
         {QStringLiteral("一二三"), "http://一二三.space.test/",
          "http://chat.test:8080/msgrd?v=1&uin=一二三&site=青禾软件站&menu=yes"},
+        // A NUL cuts the number, as it cuts every text; the rest of the address still follows.
+        {QString::fromUtf8("12\0ab", 5), "http://12.space.test/",
+         "http://chat.test:8080/msgrd?v=1&uin=12&site=青禾软件站&menu=yes"},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.number.toStdString());
