@@ -7,7 +7,12 @@
 //  - an 8000 x 8000-screen GIF with two 1 x 1 frames at delay 1 playing in a shown picture box:
 //    CPU of a core, this process and the X server together, over 5 s; resident memory while it
 //    plays and after the next picture (a small BMP) replaced it, against the box at rest.
-// Left out: the fetch (bench/hostile_service_bench.cpp) and the window around the box.
+//  - small files that used to take hundreds of MiB (many tiny GIF frames, a colour table per
+//    frame, a truncated progressive JPEG, an icon with a huge PNG entry, 64 MiB that are no
+//    picture): the peak resident memory while each is decoded and plays, and its growth from the
+//    first to the fifth second, over the box at rest.
+// Left out: the fetch (bench/hostile_service_bench.cpp) and the window around the box; the
+// peak leaves out the bytes the fetch handed over, which the caller holds while the box decodes.
 #include <unistd.h>
 
 #include <QApplication>
@@ -131,8 +136,7 @@ std::vector<Hostile> corpus() {
         c.push_back({"BMP, 8000 x 8000 at 8 bits, uncompressed", qql::test::bmpFile(s)});
     }
     c.push_back({"JPEG, 8000 x 8000 progressive claim, 500 scans", patchedJpeg(500, 8000)});
-    c.push_back(
-        {"JPEG, 8000 x 8000 progressive claim, 12 scans (the most shown)", patchedJpeg(12, 8000)});
+    c.push_back({"JPEG, 8000 x 8000 progressive claim, 12 scans", patchedJpeg(12, 8000)});
     c.push_back({"JPEG, 8000 x 8000 baseline claim, 200 bytes of data", patchedJpeg(0, 8000)});
     {
         std::vector<std::uint8_t> indices(std::size_t{8000} * 7900, 3);
@@ -315,12 +319,96 @@ void playingHugeScreen() {
                 after - atRest <= kMemoryGoal ? "" : "MISSED");
 }
 
+// The highest resident memory since the last reset (the kernel's VmHWM, reset through
+// clear_refs).
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// Small files that used to cost hundreds of MiB, each set into a shown box: the peak while it
+// decodes and plays for 5 s, and the growth between the first and the fifth second of playing,
+// both over the box at rest (a small BMP shown).
+void smallInputLargeMemory() {
+    using qql::test::RawGifFrame;
+    std::vector<Hostile> inputs;
+    {
+        std::vector<RawGifFrame> frames;
+        for (int i = 0; i < 1900; ++i)
+            frames.push_back(RawGifFrame{
+                .rect = {i % 144, (i / 144) % 234, 1, 1}, .minCodeSize = 2, .data = onePixel()});
+        inputs.push_back({"GIF, 1900 frames of 1 x 1 at delay 0",
+                          qql::test::rawGif(kBox, {0xFFFF0000, 0xFF00FF00}, frames)});
+    }
+    {
+        std::vector<QRgb> table(256);
+        for (int i = 0; i < 256; ++i) table[i] = qRgb(i, 255 - i, 90);
+        const Blob data = qql::test::packLzw(uniformCodes(100 * 100, 8), 8);
+        std::vector<RawGifFrame> frames;
+        for (int i = 0; i < 900; ++i)
+            frames.push_back(
+                RawGifFrame{.rect = {i % 44, i % 134, 100, 100}, .palette = table, .data = data});
+        inputs.push_back(
+            {"GIF, 900 frames, each its own colour table", qql::test::rawGif(kBox, {}, frames)});
+    }
+    inputs.push_back({"JPEG, 8000 x 8000 progressive, cut after 568 bytes",
+                      qql::test::cut(patchedJpeg(12, 8000), 568)});
+    {
+        QImage big(5600, 5600, QImage::Format_RGB32);
+        big.fill(0xFF3366AA);
+        inputs.push_back({"icon, one 5600 x 5600 PNG entry",
+                          qql::test::iconFile(1, {{0, 0, 0, qql::test::pngBytes(big)}})});
+    }
+    inputs.push_back({"64 MiB that are no picture", Blob(kBodyLimit, 'x')});
+
+    qql::test::DibSpec small{.width = 100, .height = 100, .bpp = 24};
+    small.pixels.assign(100 * 100 * 3, 200);
+    const Blob rest = qql::test::bmpFile(small);
+    qql::ui::PicBox box(nullptr);
+    box.resize(kBox);
+    box.show();
+    constexpr double kPeakGoal = 64, kGrowthGoal = 2;
+    double worstPeak = 0, worstGrowth = 0;
+    for (const Hostile& h : inputs) {
+        box.setBytes(bytesOf(rest));
+        runEventLoop(500ms);
+        const double atRest = residentMiB();
+        qql::Bytes bytes = bytesOf(h.file);
+        const double withBytes = residentMiB();  // the fetch's result, which the box is given
+        resetPeak();
+        box.setBytes(bytes);
+        bytes = qql::Bytes();
+        runEventLoop(1s);
+        const double second = residentMiB();
+        runEventLoop(4s);
+        const double fifth = residentMiB(), peak = peakMiB() - (withBytes - atRest);
+        std::printf("  %-52s peak +%6.1f MiB, 1 s +%6.1f, 5 s +%6.1f MiB\n", h.name.c_str(),
+                    peak - atRest, second - atRest, fifth - atRest);
+        worstPeak = std::max(worstPeak, peak - atRest);
+        worstGrowth = std::max(worstGrowth, fifth - second);
+    }
+    std::printf("%-64s %8.1f MiB vs %6.1f MiB goal  ratio %.2f %s\n",
+                "small inputs: worst peak over the box at rest", worstPeak, kPeakGoal,
+                worstPeak / kPeakGoal, worstPeak <= kPeakGoal ? "" : "MISSED");
+    std::printf("%-64s %8.1f MiB vs %6.1f MiB goal %s\n",
+                "small inputs: worst growth while playing, 1 s to 5 s", worstGrowth, kGrowthGoal,
+                worstGrowth <= kGrowthGoal ? "" : "MISSED");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     playingHugeScreen();
+    smallInputLargeMemory();
     worstDecode();
     return 0;
 }
