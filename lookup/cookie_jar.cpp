@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "lookup/ascii.h"
+
 namespace qql::http {
 namespace {
 
+using ascii::isDigit;
+using ascii::trim;
+
 using Seconds = CookieJar::Seconds;
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
