@@ -25,6 +25,7 @@ struct CookieLimits {
 
 // Where a request goes or an answer came from. `host` as in the address (any case, an IPv6
 // address in brackets), `path` the request target's path, query and all.
+// Views only: what they view must outlive the call.
 struct CookieOrigin {
     std::string_view host;
     std::string_view path;

@@ -147,7 +147,8 @@ TEST(CookieJar, BoundedByCountAndBytesTheOldestGoingFirst) {
         EXPECT_EQ(jar.bytes(), c.bytes);
         EXPECT_LE(longestHeader, 50 * (4096 + 3));  // "=" and "; " each
         // The newest are kept: the last cookie made is sent, the first ones long gone.
-        const CookieOrigin last{"h" + std::to_string(399 % c.hosts) + ".example", "/", false};
+        const std::string lastHost = "h" + std::to_string(399 % c.hosts) + ".example";
+        const CookieOrigin last{lastHost, "/", false};
         const std::string sent = jar.header(last, kNow);
         EXPECT_NE(sent.find("c" + std::to_string(made - 1) + "="), std::string::npos);
         EXPECT_EQ(sent.find("c0="), std::string::npos);
