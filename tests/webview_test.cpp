@@ -4,19 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -371,6 +377,112 @@ TEST_F(WebWindows, FortuneExitButtonClosesOnlyItsWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window(WindowId::Fortune) == nullptr; }, 10000));
     EXPECT_EQ(shell.window(WindowId::Main), main);
     EXPECT_EQ(shell.windowCount(), 1u);
+}
+
+// --- a page's dialogs ------------------------------------------------------------------------
+
+// A pet page that calls `call` 20 times in a row as soon as it is loaded, then says in its title
+// how many calls returned and what the first one gave.
+test::Answer dialogPage(const std::string& call) {
+    return page(("<title>start</title></head><body><script>setTimeout(() => { let first;"
+                 "for (let i = 0; i < 20; ++i) { const r = " +
+                 call +
+                 "; if (i === 0) first = String(r); document.title = 'answered ' + (i + 1); }"
+                 "document.title = 'done ' + first; }, 0);</script></body></html>")
+                    .c_str());
+}
+
+// Answers the page's dialogs from a timer, which also runs while a dialog waits: what the robot
+// saw, and what it does with each new dialog.
+class DialogRobot {
+public:
+    explicit DialogRobot(std::function<void(QDialog*)> act) : act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(100);
+    }
+    int dialogs = 0;         // distinct dialogs seen
+    int withStopOffer = 0;   // of them, those that offered to stop the page's dialogs
+    bool everModal = false;  // whether any window was modal while one was up
+    QString firstCaption;
+
+private:
+    void tick() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<QDialog*>(top);
+            if (d == nullptr || !d->isVisible() || d->objectName() != QLatin1String("pageDialog") ||
+                d == last_)
+                continue;
+            last_ = d;
+            ++dialogs;
+            if (firstCaption.isEmpty()) firstCaption = d->windowTitle();
+            everModal = everModal || QGuiApplication::modalWindow() != nullptr;
+            withStopOffer += d->findChild<QCheckBox*>(QStringLiteral("stopDialogs")) != nullptr;
+            act_(d);
+        }
+    }
+    std::function<void(QDialog*)> act_;
+    QTimer timer_;
+    QPointer<QDialog> last_;
+};
+
+struct DialogCase {
+    const char* call;
+    const char* firstAnswer;  // what the first call gave, answered with OK ("typed" typed)
+};
+
+// Dialogs are windows of the page's window, never modal: the rest of the tool goes on while one
+// is up. The second one in quick succession offers to stop the page's dialogs; taken, the other
+// 18 calls return at once without a dialog, as a cancel.
+TEST_F(WebWindows, APagesDialogsLetTheToolGoOnAndCanBeStopped) {
+    const DialogCase cases[] = {
+        {"alert('a')", "undefined"},
+        {"confirm('c')", "true"},
+        {"prompt('p', 'default')", "typed"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.call);
+        server->route(std::string(kPetPath) + "dialogs", dialogPage(c.call));
+        DialogRobot robot([](QDialog* d) {
+            if (auto* edit = d->findChild<QLineEdit*>()) edit->setText(QStringLiteral("typed"));
+            if (auto* stop = d->findChild<QCheckBox*>(QStringLiteral("stopDialogs")))
+                stop->setChecked(true);
+            d->accept();
+        });
+        setNumber(QStringLiteral("dialogs"));
+        press("按钮2");
+        ASSERT_NE(shell.window(WindowId::Pet), nullptr);
+        QWidget* view = shell.window(WindowId::Pet)->control(kWebView);
+        EXPECT_TRUE(waitForCaption(view, QStringLiteral("done ") + QLatin1String(c.firstAnswer)))
+            << caption(view).toStdString();
+        EXPECT_EQ(robot.dialogs, 2);
+        EXPECT_EQ(robot.withStopOffer, 1);
+        EXPECT_FALSE(robot.everModal);
+        EXPECT_EQ(robot.firstCaption, QStringLiteral("来自网页的消息"));
+        EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    }
+}
+
+// Closing the window ends the dialog it shows, and the page with it: the window goes for good,
+// no dialog of its page comes after, and the tool goes on.
+TEST_F(WebWindows, ClosingAWebWindowEndsItsDialogs) {
+    server->route(std::string(kPetPath) + "endless",
+                  page("<title>start</title></head><body><script>setTimeout(() => { for (;;) "
+                       "alert('again'); }, 0);</script></body></html>"));
+    QPointer<ToolWindow> pet;
+    DialogRobot robot([&](QDialog*) {
+        // The window's close box, as the window manager delivers it.
+        if (pet) QCoreApplication::postEvent(pet.data(), new QCloseEvent);
+    });
+    setNumber(QStringLiteral("endless"));
+    press("按钮2");
+    pet = shell.window(WindowId::Pet);
+    ASSERT_NE(pet, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pet.isNull(); }, 20000));
+    EXPECT_EQ(shell.window(WindowId::Pet), nullptr);
+    quietPeriod();
+    EXPECT_EQ(robot.dialogs, 1);
+    // The tool goes on: the fortune window opens as ever.
+    EXPECT_NE(openPage("按钮6", WindowId::Fortune, QStringLiteral("fortune")), nullptr);
 }
 
 struct FrameCase {

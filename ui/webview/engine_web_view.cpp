@@ -8,6 +8,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "ui/webview/page_dialogs.h"
+
 namespace qql::ui {
 
 namespace {
@@ -23,23 +25,28 @@ public:
 };
 
 // A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
-// answered "cancel", file choosers choose nothing.
+// answered "cancel", file choosers choose nothing. Otherwise its dialogs belong to its window.
 class ViewerPage : public QWebEnginePage {
 public:
     explicit ViewerPage(QObject* parent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent) {}
+        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent),
+          dialogs_(new PageDialogs(this)) {}
     void setSilent(bool silent) { silent_ = silent; }
 
 protected:
-    void javaScriptAlert(const QUrl& origin, const QString& msg) override {
-        if (!silent_) QWebEnginePage::javaScriptAlert(origin, msg);
+    void javaScriptAlert(const QUrl&, const QString& msg) override {
+        if (!silent_) dialogs_->ask(PageDialogs::Kind::Alert, msg);
     }
-    bool javaScriptConfirm(const QUrl& origin, const QString& msg) override {
-        return !silent_ && QWebEnginePage::javaScriptConfirm(origin, msg);
+    // Also asks whether to leave a page that wants to be asked (beforeunload).
+    bool javaScriptConfirm(const QUrl&, const QString& msg) override {
+        return !silent_ && dialogs_->ask(PageDialogs::Kind::Confirm, msg);
     }
-    bool javaScriptPrompt(const QUrl& origin, const QString& msg, const QString& defaultValue,
+    bool javaScriptPrompt(const QUrl&, const QString& msg, const QString& defaultValue,
                           QString* result) override {
-        return !silent_ && QWebEnginePage::javaScriptPrompt(origin, msg, defaultValue, result);
+        QString value = defaultValue;
+        if (silent_ || !dialogs_->ask(PageDialogs::Kind::Prompt, msg, &value)) return false;
+        *result = value;
+        return true;
     }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override {
@@ -48,6 +55,7 @@ protected:
     }
 
 private:
+    PageDialogs* dialogs_;
     bool silent_ = false;
 };
 
