@@ -428,16 +428,20 @@ private:
 struct DialogCase {
     const char* call;
     const char* firstAnswer;  // what the first call gave, answered with OK ("typed" typed)
+    int dialogs;              // how many the user sees
 };
 
 // Dialogs are windows of the page's window, never modal: the rest of the tool goes on while one
 // is up. The second one in quick succession offers to stop the page's dialogs; taken, the other
-// 18 calls return at once without a dialog, as a cancel.
+// 18 calls return at once without a dialog, as a cancel. Modal dialogs would also keep the robot
+// (and the test) from going on at all.
 TEST_F(WebWindows, APagesDialogsLetTheToolGoOnAndCanBeStopped) {
     const DialogCase cases[] = {
-        {"alert('a')", "undefined"},
-        {"confirm('c')", "true"},
-        {"prompt('p', 'default')", "typed"},
+        {"alert('a')", "undefined", 2},
+        {"confirm('c')", "true", 2},
+        {"prompt('p', 'default')", "typed", 2},
+        // The tool prints nothing: a page's print() opens no dialog and returns at once.
+        {"print()", "undefined", 0},
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.call);
@@ -454,10 +458,10 @@ TEST_F(WebWindows, APagesDialogsLetTheToolGoOnAndCanBeStopped) {
         QWidget* view = shell.window(WindowId::Pet)->control(kWebView);
         EXPECT_TRUE(waitForCaption(view, QStringLiteral("done ") + QLatin1String(c.firstAnswer)))
             << caption(view).toStdString();
-        EXPECT_EQ(robot.dialogs, 2);
-        EXPECT_EQ(robot.withStopOffer, 1);
+        EXPECT_EQ(robot.dialogs, c.dialogs);
+        EXPECT_EQ(robot.withStopOffer, c.dialogs > 0 ? 1 : 0);
         EXPECT_FALSE(robot.everModal);
-        EXPECT_EQ(robot.firstCaption, QStringLiteral("来自网页的消息"));
+        EXPECT_EQ(robot.firstCaption, c.dialogs > 0 ? QStringLiteral("来自网页的消息") : QString());
         EXPECT_TRUE(closeByEsc(WindowId::Pet));
     }
 }
