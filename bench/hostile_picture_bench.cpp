@@ -242,12 +242,17 @@ pid_t xServer() {
     return 0;
 }
 
-double residentMiB() {
+// A memory figure of this process's status ("VmRSS:", "VmHWM:"), in MiB.
+double statusMiB(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024;
     return 0;
+}
+
+double residentMiB() {
+    return statusMiB("VmRSS:");
 }
 
 void runEventLoop(std::chrono::milliseconds duration) {
@@ -326,11 +331,7 @@ void resetPeak() {
 }
 
 double peakMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
+    return statusMiB("VmHWM:");
 }
 
 // Small files that used to cost hundreds of MiB, each set into a shown box: the peak while it
