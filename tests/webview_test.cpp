@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -393,7 +394,9 @@ test::Answer dialogPage(const std::string& call) {
 }
 
 // Answers the page's dialogs from a timer, which also runs while a dialog waits: what the robot
-// saw, and what it does with each new dialog.
+// saw, and what it does with each new dialog. Any dialog counts, the engine's own modal ones
+// too; one that is still up 5 s after it was handled is cancelled and counted as stuck, so that
+// a dialog nothing can end fails the test instead of hanging it.
 class DialogRobot {
 public:
     explicit DialogRobot(std::function<void(QDialog*)> act) : act_(std::move(act)) {
@@ -402,27 +405,32 @@ public:
     }
     int dialogs = 0;         // distinct dialogs seen
     int withStopOffer = 0;   // of them, those that offered to stop the page's dialogs
+    int stuck = 0;           // of them, those still up 5 s after they were handled
     bool everModal = false;  // whether any window was modal while one was up
     QString firstCaption;
 
 private:
     void tick() {
+        if (last_ && last_->isVisible() && handled_.elapsed() > 5000) {
+            ++stuck;
+            last_->reject();
+        }
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* d = qobject_cast<QDialog*>(top);
-            if (d == nullptr || !d->isVisible() || d->objectName() != QLatin1String("pageDialog") ||
-                d == last_)
-                continue;
+            if (d == nullptr || !d->isVisible() || d == last_) continue;
             last_ = d;
             ++dialogs;
             if (firstCaption.isEmpty()) firstCaption = d->windowTitle();
             everModal = everModal || QGuiApplication::modalWindow() != nullptr;
             withStopOffer += d->findChild<QCheckBox*>(QStringLiteral("stopDialogs")) != nullptr;
+            handled_.start();
             act_(d);
         }
     }
     std::function<void(QDialog*)> act_;
     QTimer timer_;
     QPointer<QDialog> last_;
+    QElapsedTimer handled_;
 };
 
 struct DialogCase {
@@ -459,6 +467,7 @@ TEST_F(WebWindows, APagesDialogsLetTheToolGoOnAndCanBeStopped) {
         EXPECT_TRUE(waitForCaption(view, QStringLiteral("done ") + QLatin1String(c.firstAnswer)))
             << caption(view).toStdString();
         EXPECT_EQ(robot.dialogs, c.dialogs);
+        EXPECT_EQ(robot.stuck, 0);
         EXPECT_EQ(robot.withStopOffer, c.dialogs > 0 ? 1 : 0);
         EXPECT_FALSE(robot.everModal);
         EXPECT_EQ(robot.firstCaption, c.dialogs > 0 ? QStringLiteral("来自网页的消息") : QString());
@@ -485,6 +494,8 @@ TEST_F(WebWindows, ClosingAWebWindowEndsItsDialogs) {
     EXPECT_EQ(shell.window(WindowId::Pet), nullptr);
     quietPeriod();
     EXPECT_EQ(robot.dialogs, 1);
+    EXPECT_EQ(robot.stuck, 0);
+    EXPECT_FALSE(robot.everModal);
     // The tool goes on: the fortune window opens as ever.
     EXPECT_NE(openPage("按钮6", WindowId::Fortune, QStringLiteral("fortune")), nullptr);
 }
