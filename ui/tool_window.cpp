@@ -63,6 +63,38 @@ QWidget* ToolWindow::control(Role role) const {
     return nullptr;
 }
 
+// Maximised (or full screen), the window takes the size the window manager gives it: the step that
+// holds its size against dragging would hold it there too, under the managers that keep to steps
+// when they maximise. Restored, the step is back; the manager itself puts back the old geometry.
+void ToolWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !def_.maximizeButton || !fitted_) return;
+    if (managerSized()) {
+        setSizeIncrement(0, 0);
+        // A manager that sized the window while the step was there is asked once more.
+        QTimer::singleShot(0, this, [this] {
+            const QScreen* s = screen();
+            if (!managerSized() || s == nullptr ||
+                frameGeometry().size() == s->availableGeometry().size())
+                return;
+            windowHandle()->setWindowStates(Qt::WindowNoState);
+            windowHandle()->setWindowStates(Qt::WindowMaximized);
+        });
+    } else {
+        holdSize(clientSizeFor(appliedMargins_));
+    }
+}
+
+bool ToolWindow::managerSized() const {
+    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+           sizedByManager(windowHandle());
+}
+
+QSize ToolWindow::clientSizeFor(QMargins m) const {
+    return QSize(def_.outerWidth - m.left() - m.right(), def_.outerHeight - m.top() - m.bottom())
+        .expandedTo(QSize(1, 1));
+}
+
 void ToolWindow::closeEvent(QCloseEvent* e) {
     // Nothing may refuse the close.
     e->accept();
@@ -97,14 +129,12 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
 // this runs again on every expose and refits whenever the frame has changed; a maximised window
 // is the window manager's to size.
 void ToolWindow::fitOuterSize() {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (managerSized()) return;
     const QMargins m = frame();
     if (!fitted_ || m != appliedMargins_) {
         fitted_ = true;
         appliedMargins_ = m;
-        const QSize client(def_.outerWidth - m.left() - m.right(),
-                           def_.outerHeight - m.top() - m.bottom());
-        setClientSize(client.expandedTo(QSize(1, 1)));
+        setClientSize(clientSizeFor(m));
     }
     if (!placeTimer_.isActive()) place();
 }
@@ -123,10 +153,14 @@ void ToolWindow::setClientSize(QSize client) {
         setFixedSize(client);
         return;
     }
+    holdSize(client);
+    resize(client);
+}
+
+void ToolWindow::holdSize(QSize client) {
     setMinimumSize(client);
     setBaseSize(client);
     setSizeIncrement(kNoResizeStep, kNoResizeStep);
-    resize(client);
 }
 
 // Centred by its outer size. Until the frame is known and the window sits where it should, the
@@ -136,7 +170,7 @@ void ToolWindow::setClientSize(QSize client) {
 // window has static gravity), so nothing depends on how a frame position would be turned into one
 // while the frame is still changing.
 void ToolWindow::place() {
-    if (!framePos_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    if (!framePos_ || managerSized()) return;
     const QMargins m = frame();
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
     // A window manager that publishes frames has not framed the window while its frame is zero.

@@ -27,12 +27,20 @@ xcb_connection_t* connection() {
 
 // The atoms the tool uses, asked for together once: one round trip to the server in all.
 struct Atoms {
-    xcb_atom_t frameExtents, supported, motifHints, utf8String, wmName;
+    xcb_atom_t frameExtents, supported, motifHints, utf8String, wmName, wmState, maximizedVert,
+        maximizedHorz, fullscreen;
 };
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms known = [c] {
-        constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTED", "_MOTIF_WM_HINTS",
-                                          "UTF8_STRING", "_NET_WM_NAME"};
+        constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS",
+                                          "_NET_SUPPORTED",
+                                          "_MOTIF_WM_HINTS",
+                                          "UTF8_STRING",
+                                          "_NET_WM_NAME",
+                                          "_NET_WM_STATE",
+                                          "_NET_WM_STATE_MAXIMIZED_VERT",
+                                          "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                          "_NET_WM_STATE_FULLSCREEN"};
         std::array<xcb_intern_atom_cookie_t, std::size(kNames)> cookies{};
         for (std::size_t i = 0; i < cookies.size(); ++i)
             cookies[i] = xcb_intern_atom(c, 0, std::strlen(kNames[i]), kNames[i]);
@@ -42,7 +50,7 @@ const Atoms& atoms(xcb_connection_t* c) {
                 xcb_intern_atom_reply(c, cookies[i], nullptr), &std::free);
             got[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         }
-        return Atoms{got[0], got[1], got[2], got[3], got[4]};
+        return Atoms{got[0], got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8]};
     }();
     return known;
 }
@@ -86,6 +94,18 @@ QMargins publishedFrame(QWindow* window) {
     const qreal ratio = window->devicePixelRatio();
     const auto logical = [ratio](std::uint32_t v) { return qRound(static_cast<qreal>(v) / ratio); };
     return QMargins(logical(e[0]), logical(e[2]), logical(e[1]), logical(e[3]));
+}
+
+bool sizedByManager(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == nullptr)
+        return window != nullptr &&
+               (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const Atoms& a = atoms(c);
+    for (std::uint32_t state : cardinals(c, idOf(window), a.wmState, XCB_ATOM_ATOM, 64))
+        if (state == a.maximizedVert || state == a.maximizedHorz || state == a.fullscreen)
+            return true;
+    return false;
 }
 
 bool framesArePublished() {

@@ -13,6 +13,11 @@ namespace qql::ui {
 // guess from the window tree is not taken: under some window managers it is far off.)
 QMargins publishedFrame(QWindow* window);
 
+// Whether the window manager has the window maximised (either way) or full screen, as it says on
+// the window now (_NET_WM_STATE): the toolkit's own idea of the state arrives later than the
+// frame and geometry changes that come with it.
+bool sizedByManager(QWindow* window);
+
 // Whether the window manager says it publishes frames at all (_NET_SUPPORTED); a frame of zero
 // is then only "not yet".
 bool framesArePublished();

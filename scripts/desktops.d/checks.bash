@@ -1,0 +1,287 @@
+# checks.bash: the checks the desktop matrix makes on each desktop, against the real executable
+# ($exe), as a user would see it. Sourced by scripts/desktops.
+
+# The windows as defined: outer size, title, and a control to look for (a label's client-area
+# point and colour), by which the controls are seen in their places.
+main_size="310 308" pet_size="511 469" fortune_size="557 440"
+main_title="号码百宝箱  青禾软件站" fortune_title="QQ号码吉凶测试  青禾软件站 " notice_title="信息："
+main_label="262 225 255,255,0"     # 标签5, red on yellow, at 176,224 88 x 16: its right end
+fortune_label="198 385 255,255,0"  # 标签2, red on yellow, at 16,384 184 x 16: its right end
+pet_button="224 41" fortune_button="224 113"
+
+# start_tool [ENV=VALUE...]: the tool, its opener a recorder, its pages on loopback; sets tool_pid.
+start_tool() {
+    env PATH="$root/tests/support/fake-bin:$PATH" LANG=C.UTF-8 \
+        QQLOOKUP_TEST_SETTING_PORTAL_HOST=127.0.0.1:9 \
+        QQLOOKUP_TEST_SETTING_FORTUNE_URL=about:blank "$@" "$exe" >"$dir/tool.log" 2>&1 &
+    tool_pid=$!
+    started "$tool_pid"
+}
+
+# The proofs, made once a desktop with a resizable window of another program: whether the
+# manager lets a client place itself (its outermost window where the client asked), and where on
+# a frame's corner a drag resizes, if anywhere (some managers grip inside the border, some just
+# outside it). Without them a check could pass because nothing can happen.
+prove_desktop() {
+    local d=$1 id pid x y w h before offset
+    places=no grip=
+    xmessage -geometry 300x200+100+80 "proof" >/dev/null 2>&1 &
+    pid=$!
+    started "$pid"
+    id=$(wait_for 10 xdotool search --onlyvisible --class Xmessage | head -n1) || true
+    [ -n "$id" ] || { report "$d" proof FAIL "no xmessage window"; return 1; }
+    sleep 0.5
+    [ "$(outermost_window "$id" | awk '{print $1, $2}')" = "100 80" ] && places=yes
+    for offset in -2 0 1; do
+        read -r x y w h < <(frame_geometry "$id")
+        before=$(client_geometry "$id" | awk '{print $3, $4}')
+        drag $((x + w - 1 + offset)) $((y + h - 1 + offset)) 60 50
+        if [ "$(client_geometry "$id" | awk '{print $3, $4}')" != "$before" ]; then
+            grip=$offset
+            break
+        fi
+    done
+    kill "$pid" 2>/dev/null || true
+    local resizes=no
+    [ -n "$grip" ] && resizes="yes, $grip px off the corner"
+    report "$d" proof info "a client may place itself: $places; a corner drag resizes: $resizes"
+}
+
+# outermost_window ID: "x y w h" of the window's ancestor just below the root (the frame the
+# manager wraps it in, or the window itself).
+outermost_window() {
+    local id=$1 parent root
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    while :; do
+        parent=$(xwininfo -children -id "$id" 2>/dev/null | awk '/Parent window id:/ {print $4}')
+        [ -z "$parent" ] || [ "$((parent))" = "$((root))" ] && break
+        id=$parent
+    done
+    client_geometry "$id"
+}
+
+extents_width() { local l r t b; read -r l r t b < <(frame_extents "$1"); echo $((l + r)); }
+extents_height() { local l r t b; read -r l r t b < <(frame_extents "$1"); echo $((t + b)); }
+
+# check_outer D NAME ID W H: the outer size (client plus the published frame) as defined, and the
+# window centred on the work area where the manager lets a client place itself.
+check_outer() {
+    local d=$1 name=$2 id=$3 W=$4 H=$5 ax ay aw ah want got ok=1
+    read -r ax ay aw ah < <(work_area)
+    want="$((ax + (aw - W) / 2)) $((ay + (ah - H) / 2)) $W $H"
+    # The frame and the place settle once the window is mapped.
+    wait_for 5 test_geometry "$id" "$want" "$places" || true
+    got=$(frame_geometry "$id")
+    read -r _ _ gw gh <<<"$got"
+    if [ "$gw $gh" = "$W $H" ]; then
+        report "$d" "$name outer size" pass "$gw x $gh (frame $(frame_extents "$id"))"
+    else
+        report "$d" "$name outer size" FAIL "$gw x $gh, client $(client_geometry "$id" |
+            awk '{print $3 " x " $4}'), frame $(frame_extents "$id")"
+        ok=0
+    fi
+    if [ "$places" != yes ]; then
+        report "$d" "$name centred" n/a "the manager places windows itself (at ${got% * *})"
+    elif [ "${got% * *}" = "${want% * *}" ]; then
+        report "$d" "$name centred" pass "at ${got% * *}"
+    else
+        report "$d" "$name centred" FAIL "at ${got% * *}, centred is ${want% * *}"
+        ok=0
+    fi
+    [ $ok = 1 ]
+}
+test_geometry() {
+    local got
+    got=$(frame_geometry "$1")
+    if [ "$3" = yes ]; then [ "$got" = "$2" ]; else [ "${got#* * }" = "${2#* * }" ]; fi
+}
+
+# check_title D NAME ID TITLE: the title as the manager reads it, in _NET_WM_NAME and in WM_NAME
+# (COMPOUND_TEXT, which xprop turns into the locale's UTF-8).
+check_title() {
+    local d=$1 name=$2 id=$3 title=$4 net legacy
+    net=$(xprop -id "$id" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = //p')
+    legacy=$(LANG=C.UTF-8 xprop -id "$id" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME([A-Z_]*) = //p')
+    local want="\"$title\""
+    [ -z "$title" ] && want=""
+    if [ "$net" = "$want" ] && [ "$legacy" = "$want" ]; then
+        report "$d" "$name title" pass "${want:-(none)}"
+    else
+        report "$d" "$name title" FAIL "_NET_WM_NAME ${net:-(none)}, WM_NAME ${legacy:-(none)}"
+    fi
+}
+
+# check_buttons D NAME ID min|nomin: the actions the manager allows the window: minimise and
+# maximise as defined, the close box always.
+check_buttons() {
+    local d=$1 name=$2 id=$3 wanted=$4 actions problems=()
+    actions=$(allowed_actions "$id" | tr '\n' ' ')
+    if [ -z "$actions" ]; then
+        report "$d" "$name buttons" n/a "the manager publishes no allowed actions"
+        return 0
+    fi
+    has() { [[ " $actions " == *" $1 "* ]]; }
+    has CLOSE || problems+=("no close")
+    if [ "$wanted" = min ]; then
+        has MINIMIZE || problems+=("no minimise")
+        has MAXIMIZE_HORZ && has MAXIMIZE_VERT || problems+=("no maximise")
+    else
+        has MINIMIZE && problems+=("minimise")
+        { has MAXIMIZE_HORZ || has MAXIMIZE_VERT; } && problems+=("maximise")
+    fi
+    if [ ${#problems[@]} -eq 0 ]; then
+        report "$d" "$name buttons" pass "$actions"
+    else
+        report "$d" "$name buttons" FAIL "${problems[*]}: $actions"
+    fi
+}
+
+# check_drag D NAME ID: a drag on the frame's corner and on its right edge leaves the size as it is.
+check_drag() {
+    local d=$1 name=$2 id=$3 x y w h before after from
+    if [ -z "$grip" ]; then
+        report "$d" "$name drag" n/a "a drag resizes no window here"
+        return 0
+    fi
+    read -r x y w h < <(frame_geometry "$id")
+    before=$(client_geometry "$id" | awk '{print $3, $4}')
+    for from in "$((x + w - 1 + grip)) $((y + h - 1 + grip))" "$((x + w - 1 + grip)) $((y + h / 2))"; do
+        # shellcheck disable=SC2086
+        drag $from 60 50
+        after=$(client_geometry "$id" | awk '{print $3, $4}')
+        if [ "$after" != "$before" ]; then
+            report "$d" "$name drag" FAIL "resized from $before to $after by a drag at $from"
+            return 1
+        fi
+    done
+    report "$d" "$name drag" pass "stays $before"
+}
+
+# check_maximise D NAME ID LABEL: maximised (by _NET_WM_STATE, as wmctrl asks) to the work area
+# with the label in its place, restored to exactly the old frame; three times, as a user would.
+check_maximise() {
+    local d=$1 name=$2 id=$3 lx ly colour before area round seen cx cy
+    read -r lx ly colour <<<"$4"
+    if ! xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; then
+        report "$d" "$name maximise" n/a "no manager here maximises by _NET_WM_STATE"
+        return 0
+    fi
+    before=$(frame_geometry "$id")
+    area=$(work_area)
+    for round in 1 2 3; do
+        wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+        if ! wait_for 5 test_frame "$id" "$area"; then
+            report "$d" "$name maximise" FAIL "round $round: $(frame_geometry "$id") [$(wm_state "$id")], work area $area"
+            return 1
+        fi
+        sleep 0.3
+        read -r cx cy _ _ < <(client_geometry "$id")
+        seen=$(pixel $((cx + lx)) $((cy + ly)))
+        if [ "$seen" != "$colour" ]; then
+            report "$d" "$name maximise" FAIL "round $round: the label is not in its place ($seen)"
+            return 1
+        fi
+        wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
+        if ! wait_for 5 test_restored "$id" "$before"; then
+            report "$d" "$name restore" FAIL "round $round: $(frame_geometry "$id") [$(wm_state "$id")], was $before"
+            return 1
+        fi
+    done
+    report "$d" "$name maximise" pass "to $area, controls in place"
+    report "$d" "$name restore" pass "to $before"
+}
+test_frame() { [ "$(frame_geometry "$1")" = "$2" ]; }
+test_restored() { test_frame "$1" "$2" && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
+
+# click_in ID X Y: a click at (X, Y) of the window's client area.
+click_in() {
+    local cx cy
+    read -r cx cy _ _ < <(client_geometry "$1")
+    xdotool mousemove $((cx + $2)) $((cy + $3)) click 1
+}
+
+# notice_size: "w h" of the start-up notice's client area of a tool started with the given
+# environment; it is dismissed and the tool ended again.
+dismiss() {
+    xdotool windowactivate "$1" 2>/dev/null || true
+    xdotool key --window "$1" Return 2>/dev/null || true
+    wait_for 10 gone "$1" || { xdotool windowactivate --sync "$1" key Return 2>/dev/null; wait_for 10 gone "$1"; }
+}
+
+run_checks() {
+    local d=$1 notice main pet fortune status=0
+    prove_desktop "$d" || return 1
+    local reference=
+    if [ -n "${QT_SCALE_FACTOR:-}" ]; then
+        # The notice at scale 1 first: at scale 2 it is to be twice that, its text on one line.
+        QT_SCALE_FACTOR=1 start_tool
+        notice=$(new_window "$tool_pid" 60)
+        [ -n "$notice" ] && sleep 0.5 && reference=$(client_geometry "$notice" | awk '{print $3, $4}')
+        kill "$tool_pid" 2>/dev/null || true
+        wait "$tool_pid" 2>/dev/null || true
+    fi
+    start_tool
+    notice=$(new_window "$tool_pid" 60)
+    if [ -z "$notice" ]; then
+        report "$d" notice FAIL "the tool showed no window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
+        return 1
+    fi
+    sleep 0.5
+    check_title "$d" notice "$notice" "$notice_title" || status=1
+    check_buttons "$d" notice "$notice" nomin || status=1
+    if [ -n "$reference" ]; then
+        local rw rh w h
+        read -r rw rh <<<"$reference"
+        read -r _ _ w h < <(client_geometry "$notice")
+        # One line more would add two lines' height of the doubled text.
+        if [ "$h" -le $((2 * rh + 6)) ] && [ "$w" -ge $((2 * rw - 6)) ]; then
+            report "$d" "notice one line" pass "$w x $h at scale 2, $rw x $rh at 1"
+        else
+            report "$d" "notice one line" FAIL "$w x $h at scale 2, $rw x $rh at 1"
+            status=1
+        fi
+    fi
+    dismiss "$notice" || { report "$d" notice FAIL "Enter did not dismiss it"; return 1; }
+    main=$(new_window "$tool_pid" 30 "$notice")
+    [ -n "$main" ] || { report "$d" main FAIL "no main window after the notice"; return 1; }
+    # shellcheck disable=SC2086
+    check_outer "$d" main "$main" $main_size || status=1
+    check_title "$d" main "$main" "$main_title" || status=1
+    check_buttons "$d" main "$main" min || status=1
+    check_drag "$d" main "$main" || status=1
+    check_maximise "$d" main "$main" "$main_label" || status=1
+
+    # shellcheck disable=SC2086
+    click_in "$main" $pet_button
+    pet=$(new_window "$tool_pid" 30 "$main")
+    if [ -z "$pet" ]; then
+        report "$d" pet FAIL "no pet window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
+        status=1
+    else
+        # shellcheck disable=SC2086
+        check_outer "$d" pet "$pet" $pet_size || status=1
+        check_title "$d" pet "$pet" "" || status=1
+        check_buttons "$d" pet "$pet" nomin || status=1
+        check_drag "$d" pet "$pet" || status=1
+    fi
+
+    # The main window to the front again, for its button.
+    xdotool windowraise "$main" 2>/dev/null || true
+    xdotool windowactivate "$main" 2>/dev/null || true
+    sleep 0.3
+    # shellcheck disable=SC2086
+    click_in "$main" $fortune_button
+    fortune=$(new_window "$tool_pid" 30 "$main" ${pet:-})
+    if [ -z "$fortune" ]; then
+        report "$d" fortune FAIL "no fortune window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
+        status=1
+    else
+        # shellcheck disable=SC2086
+        check_outer "$d" fortune "$fortune" $fortune_size || status=1
+        check_title "$d" fortune "$fortune" "$fortune_title" || status=1
+        check_buttons "$d" fortune "$fortune" min || status=1
+        check_drag "$d" fortune "$fortune" || status=1
+        check_maximise "$d" fortune "$fortune" "$fortune_label" || status=1
+    fi
+    return $status
+}

@@ -1,0 +1,146 @@
+# lib.bash: what the desktop matrix needs of a display: a virtual X server, processes torn down
+# with the desktop, window geometry and properties as the window manager publishes them.
+# Sourced by scripts/desktops.
+
+# report DESKTOP CHECK RESULT DETAIL: one line of the matrix. RESULT is pass, FAIL, n/a or info.
+report() {
+    printf '%-15s %-26s %-5s %s\n' "$1" "$2" "$3" "${4:-}"
+    [ "$3" != FAIL ]
+}
+
+# Processes started for the current desktop, ended (by their own ids) when it is done.
+desktop_pids=()
+started() { desktop_pids+=("$1"); }
+end_desktop() {
+    local pid
+    for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    desktop_pids=()
+}
+
+# wait_for SECONDS CMD...: polls CMD every 0.1 s until it succeeds; fails when the time is up.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_xvfb DIR [WxH]: a virtual X server of its own; sets DISPLAY.
+start_xvfb() {
+    local dir=$1 size=${2:-1280x1024}
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" \
+        >"$dir/xvfb.log" 2>&1 &
+    started $!
+    wait_for 10 test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; return 1; }
+    export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+}
+
+# start_session_bus DIR: a D-Bus session bus of its own, for the managers that want one.
+start_session_bus() {
+    local dir=$1
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus" \
+        >"$dir/bus.log" 2>&1 &
+    started $!
+    wait_for 10 test -s "$dir/bus" || return 1
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/bus")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+wm_check_published() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# client_geometry ID: "x y w h" of the client area on the screen.
+client_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF}
+        END {if (w != "") print x, y, w, h}'
+}
+
+# frame_extents ID: "left right top bottom" as the window manager publishes them, else "0 0 0 0".
+frame_extents() {
+    local e
+    e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p')
+    if [ -n "$e" ]; then echo "$e" | tr -d ','; else echo "0 0 0 0"; fi
+}
+
+# frame_geometry ID: "x y w h" of the window with the published frame.
+frame_geometry() {
+    local x y w h l r t b
+    read -r x y w h < <(client_geometry "$1") || return 1
+    read -r l r t b < <(frame_extents "$1")
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# work_area: "x y w h" of the work area (_NET_WORKAREA of the current desktop), else the screen.
+work_area() {
+    local a
+    a=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/^_NET_WORKAREA(CARDINAL) = //p' |
+        tr -d ',' | awk '{print $1, $2, $3, $4}')
+    if [ -n "$a" ]; then echo "$a"; else screen_area; fi
+}
+screen_area() {
+    xwininfo -root | awk '/^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print 0, 0, w, h}'
+}
+
+# allowed_actions ID: the actions the window manager allows, short names one a line
+# (MINIMIZE, MAXIMIZE_HORZ, RESIZE, CLOSE, ...); nothing when it publishes none.
+allowed_actions() {
+    xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null |
+        sed -n 's/^_NET_WM_ALLOWED_ACTIONS(ATOM) = //p' | tr ',' '\n' |
+        sed -n 's/^ *_NET_WM_ACTION_//p'
+}
+
+# wm_state ID: the _NET_WM_STATE atoms, short names on one line.
+wm_state() {
+    xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed -n 's/^_NET_WM_STATE(ATOM) = //p' |
+        sed 's/_NET_WM_STATE_//g; s/,//g'
+}
+
+# pixel X Y: the colour of a screen pixel as "r,g,b".
+pixel() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# drag X Y DX DY: presses the left button at (X, Y), holds it, moves by (DX, DY) in slow steps
+# (some managers start no resize from one jump or from a quick press) and lets go.
+drag() {
+    local x=$1 y=$2 dx=$3 dy=$4 step
+    xdotool mousemove "$x" "$y"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove "$((x + dx * step / 10))" "$((y + dy * step / 10))"
+        sleep 0.08
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+}
+
+# The tool's windows are found by the process that owns them, never by title.
+tool_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
+
+# new_window PID SECONDS [KNOWN_ID...]: the id of a visible window of PID that is none of
+# KNOWN_ID, waiting for it up to SECONDS; empty if none came.
+new_window() {
+    local pid=$1 seconds=$2 id known skip
+    shift 2
+    for _ in $(seq $((seconds * 10))); do
+        for id in $(tool_windows "$pid"); do
+            skip=
+            for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
+            [ -z "$skip" ] && { echo "$id"; return 0; }
+        done
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
+# gone ID: the window is no longer mapped.
+gone() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
