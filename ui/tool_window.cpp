@@ -71,18 +71,24 @@ void ToolWindow::changeEvent(QEvent* e) {
     if (e->type() != QEvent::WindowStateChange || !def_.maximizeButton || !fitted_) return;
     if (managerSized()) {
         setSizeIncrement(0, 0);
-        // A manager that sized the window while the step was there is asked once more.
-        QTimer::singleShot(0, this, [this] {
-            const QScreen* s = screen();
-            if (!managerSized() || s == nullptr ||
-                frameGeometry().size() == s->availableGeometry().size())
-                return;
-            windowHandle()->setWindowStates(Qt::WindowNoState);
-            windowHandle()->setWindowStates(Qt::WindowMaximized);
-        });
+        askAgainAfterStep(kAskAgainTries);
     } else {
         holdSize(clientSizeFor(appliedMargins_));
     }
+}
+
+// A manager that maximised the window while the step was still there (KWin, IceWM keep to it)
+// left the size as it was: once the step is gone it is asked again, a few times at most.
+void ToolWindow::askAgainAfterStep(int tries) {
+    QTimer::singleShot(kAskAgainDelay, this, [this, tries] {
+        const QScreen* s = screen();
+        if (!managerSized() || s == nullptr || size().width() > def_.outerWidth ||
+            size().height() > def_.outerHeight)
+            return;
+        windowHandle()->setWindowStates(Qt::WindowNoState);
+        windowHandle()->setWindowStates(Qt::WindowMaximized);
+        if (tries > 1) askAgainAfterStep(tries - 1);
+    });
 }
 
 bool ToolWindow::managerSized() const {
@@ -146,8 +152,9 @@ QMargins ToolWindow::frame() const {
 
 // A window without maximise gets equal minimum and maximum sizes, which every window manager
 // takes as "fixed". One with maximise must stay resizable for the window manager to maximise it:
-// its size is held by a minimum and a resize step from it that no window reaches (window
-// managers leave the step out when they maximise), beside the frame hints that say "no resize".
+// in its normal state its size is held by a minimum and a resize step from it that no drag
+// reaches (every manager keeps to the step while the user drags); the step goes while the window
+// is maximised (changeEvent).
 void ToolWindow::setClientSize(QSize client) {
     if (!def_.maximizeButton) {
         setFixedSize(client);

@@ -58,6 +58,9 @@ private:
     void holdSize(QSize client);
     bool managerSized() const;
     QSize clientSizeFor(QMargins frame) const;
+    void askAgainAfterStep(int tries);
+    static constexpr int kAskAgainTries = 3;
+    static constexpr std::chrono::milliseconds kAskAgainDelay{150};
     QMargins frame() const;
 
     struct Control {

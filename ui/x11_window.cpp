@@ -75,7 +75,8 @@ xcb_window_t idOf(QWindow* window) {
 
 // Motif window-manager hints, as every X11 window manager reads them.
 constexpr std::uint32_t kHintsFunctions = 1, kHintsDecorations = 2;
-constexpr std::uint32_t kFuncAll = 1, kFuncResize = 2, kFuncMinimize = 8, kFuncMaximize = 16;
+constexpr std::uint32_t kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
+                        kFuncClose = 32;
 constexpr std::uint32_t kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
                         kDecorMaximize = 64;
 
@@ -124,19 +125,20 @@ bool framesArePublished() {
 void setFrameHints(QWindow* window, bool minimize, bool maximize) {
     xcb_connection_t* c = connection();
     if (c == nullptr || window == nullptr) return;
-    // The functions are said as "all but": the form every Motif reader takes as meant. Openbox
-    // reads only the other form, in which a window without resize loses its maximise too; it
-    // keeps its own functions here, and the size hints hold the size for it.
-    std::uint32_t functions = kFuncAll | kFuncResize;
+    // The functions are listed one by one, the form every Motif reader takes alike (the "all but"
+    // form is read as "all" by openbox and fluxbox). A window that can be maximised keeps the
+    // resize function, without which no manager maximises; its size is held against dragging by
+    // its size hints instead, which every manager keeps to while the user drags.
+    std::uint32_t functions = kFuncMove | kFuncClose;
     std::uint32_t decorations = kDecorBorder | kDecorTitle | kDecorMenu;
-    if (minimize)
-        decorations |= kDecorMinimize;
-    else
+    if (minimize) {
         functions |= kFuncMinimize;
-    if (maximize)
+        decorations |= kDecorMinimize;
+    }
+    if (maximize) {
+        functions |= kFuncMaximize | kFuncResize;
         decorations |= kDecorMaximize;
-    else
-        functions |= kFuncMaximize;
+    }
     const std::array<std::uint32_t, 5> hints = {kHintsFunctions | kHintsDecorations, functions,
                                                 decorations, 0, 0};
     const xcb_atom_t motif = atoms(c).motifHints;

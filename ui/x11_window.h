@@ -23,8 +23,9 @@ bool sizedByManager(QWindow* window);
 bool framesArePublished();
 
 // The title-bar functions and buttons the window asks for (_MOTIF_WM_HINTS): it can be moved and
-// closed, minimised and maximised as asked, never resized by dragging, and has no resize
-// handles. Call once the native window exists and after any change of its window flags.
+// closed, minimised and maximised as asked, and has no resize handles; one that can be maximised
+// keeps the resize function that maximising needs, its size held by the size hints. Call once the
+// native window exists and after any change of its window flags.
 void setFrameHints(QWindow* window, bool minimize, bool maximize);
 
 // On X11 the toolkit puts the application's name into an empty title; a window of ours without a
