@@ -8,6 +8,9 @@ main_title="号码百宝箱  青禾软件站" fortune_title="QQ号码吉凶测�
 main_label="262 225 255,255,0"     # 标签5, red on yellow, at 176,224 88 x 16: its right end
 fortune_label="198 385 255,255,0"  # 标签2, red on yellow, at 16,384 184 x 16: its right end
 pet_button="224 41" fortune_button="224 113"
+# The managers that give every normal window a minimise function whatever it asks (openbox lets no
+# Motif hint take buttons away, KWin asks only the window's type).
+minimise_always="openbox kwin_x11"
 
 # start_tool [ENV=VALUE...]: the tool, its opener a recorder, its pages on loopback; sets tool_pid.
 start_tool() {
@@ -31,7 +34,10 @@ prove_desktop() {
     id=$(wait_for 10 xdotool search --onlyvisible --class Xmessage | head -n1) || true
     [ -n "$id" ] || { report "$d" proof FAIL "no xmessage window"; return 1; }
     sleep 0.5
-    [ "$(outermost_window "$id" | awk '{print $1, $2}')" = "100 80" ] && places=yes
+    # Where the client asked for: its outermost window, its published frame or the client itself.
+    case " $(outermost_window "$id" | awk '{print $1, $2}') $(frame_geometry "$id" | awk '{print $1, $2}') $(client_geometry "$id" | awk '{print $1, $2}')" in
+        *" 100 80"*) places=yes ;;
+    esac
     for offset in -2 0 1; do
         read -r x y w h < <(frame_geometry "$id")
         before=$(client_geometry "$id" | awk '{print $3, $4}')
@@ -122,6 +128,10 @@ check_buttons() {
     fi
     has() { [[ " $actions " == *" $1 "* ]]; }
     has CLOSE || problems+=("no close")
+    if [ "$wanted" = nomin ] && has MINIMIZE && [[ " $minimise_always " == *" ${d%%-*} "* ]]; then
+        report "$d" "$name buttons" n/a "the manager offers minimise on every normal window; no hint takes it away (only a window type without a taskbar entry would): $actions"
+        return 0
+    fi
     if [ "$wanted" = min ]; then
         has MINIMIZE || problems+=("no minimise")
         has MAXIMIZE_HORZ && has MAXIMIZE_VERT || problems+=("no maximise")
@@ -190,8 +200,18 @@ check_maximise() {
     report "$d" "$name maximise" pass "to $area, controls in place"
     report "$d" "$name restore" pass "to $before"
 }
-test_frame() { [ "$(frame_geometry "$1")" = "$2" ]; }
-test_restored() { test_frame "$1" "$2" && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
+# test_frame ID AREA: the frame is the work area, or covers it with no more than its borders
+# beyond it (IceWM moves a maximised window's borders off the screen).
+test_frame() {
+    local x y w h ax ay aw ah l r t b
+    read -r x y w h < <(frame_geometry "$1")
+    read -r ax ay aw ah <<<"$2"
+    read -r l r t b < <(frame_extents "$1")
+    [ "$x" -le "$ax" ] && [ "$y" -le "$ay" ] && [ $((x + w)) -ge $((ax + aw)) ] &&
+        [ $((y + h)) -ge $((ay + ah)) ] && [ "$x" -ge $((ax - l)) ] && [ "$y" -ge $((ay - t)) ] &&
+        [ $((x + w)) -le $((ax + aw + r)) ] && [ $((y + h)) -le $((ay + ah + b)) ]
+}
+test_restored() { [ "$(frame_geometry "$1")" = "$2" ] && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
 
 # click_in ID X Y: a click at (X, Y) of the window's client area.
 click_in() {
@@ -242,6 +262,8 @@ run_checks() {
         fi
     fi
     dismiss "$notice" || { report "$d" notice FAIL "Enter did not dismiss it"; return 1; }
+    # At scale 2 the notice is what can go wrong; the windows' sizes are checked at scale 1.
+    [ -n "$reference" ] && return $status
     main=$(new_window "$tool_pid" 30 "$notice")
     [ -n "$main" ] || { report "$d" main FAIL "no main window after the notice"; return 1; }
     # shellcheck disable=SC2086
