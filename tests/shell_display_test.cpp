@@ -57,8 +57,10 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     // window managers that read the Motif hints see it.
     const std::optional<test::MotifHints> hints = test::motifHints(w->winId());
     ASSERT_TRUE(hints.has_value());
-    EXPECT_TRUE(hints->move && hints->minimize && hints->maximize && hints->close);
-    EXPECT_FALSE(hints->resize);
+    // Resize stays among the functions, without which no manager maximises; the size hints hold
+    // the size against dragging (the drag test below).
+    EXPECT_TRUE(hints->move && hints->minimize && hints->maximize && hints->close && hints->resize);
+    EXPECT_FALSE(hints->functionsAllBut);
     EXPECT_TRUE(hints->title && hints->menu && hints->minimizeButton && hints->maximizeButton);
     EXPECT_FALSE(hints->resizeHandles);
 
