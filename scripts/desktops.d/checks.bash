@@ -10,7 +10,7 @@ fortune_label="198 385 255,255,0"  # 标签2, red on yellow, at 16,384 184 x 16:
 pet_button="224 41" fortune_button="224 113"
 # The managers that give every normal window a minimise function whatever it asks (openbox lets no
 # Motif hint take buttons away, KWin asks only the window's type).
-minimise_always="openbox kwin_x11"
+minimise_always="openbox openbox-scale2 kwin_x11 kwin-wayland"
 
 # start_tool [ENV=VALUE...]: the tool, its opener a recorder, its pages on loopback; sets tool_pid.
 start_tool() {
@@ -128,7 +128,7 @@ check_buttons() {
     fi
     has() { [[ " $actions " == *" $1 "* ]]; }
     has CLOSE || problems+=("no close")
-    if [ "$wanted" = nomin ] && has MINIMIZE && [[ " $minimise_always " == *" ${d%%-*} "* ]]; then
+    if [ "$wanted" = nomin ] && has MINIMIZE && [[ " $minimise_always " == *" $d "* ]]; then
         report "$d" "$name buttons" n/a "the manager offers minimise on every normal window; no hint takes it away (only a window type without a taskbar entry would): $actions"
         return 0
     fi
@@ -170,7 +170,7 @@ check_drag() {
 # check_maximise D NAME ID LABEL: maximised (by _NET_WM_STATE, as wmctrl asks) to the work area
 # with the label in its place, restored to exactly the old frame; three times, as a user would.
 check_maximise() {
-    local d=$1 name=$2 id=$3 lx ly colour before area round seen cx cy
+    local d=$1 name=$2 id=$3 lx ly colour before area round seen
     read -r lx ly colour <<<"$4"
     if ! xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; then
         report "$d" "$name maximise" n/a "no manager here maximises by _NET_WM_STATE"
@@ -178,15 +178,20 @@ check_maximise() {
     fi
     before=$(frame_geometry "$id")
     area=$(work_area)
+    # A manager that publishes neither its work area nor its frames leaves only "larger than
+    # before" to compare with.
+    local exact=yes
+    if ! xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='; then
+        [ "$(frame_extents "$id")" = "0 0 0 0" ] && exact=no
+    fi
     for round in 1 2 3; do
         wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
-        if ! wait_for 5 test_frame "$id" "$area"; then
+        if ! wait_for 5 test_maximised "$id" "$area" "$exact" "$before"; then
             report "$d" "$name maximise" FAIL "round $round: $(frame_geometry "$id") [$(wm_state "$id")], work area $area"
             return 1
         fi
         sleep 0.3
-        read -r cx cy _ _ < <(client_geometry "$id")
-        seen=$(pixel $((cx + lx)) $((cy + ly)))
+        seen=$(pixel "$id" "$lx" "$ly")
         if [ "$seen" != "$colour" ]; then
             report "$d" "$name maximise" FAIL "round $round: the label is not in its place ($seen)"
             return 1
@@ -197,7 +202,11 @@ check_maximise() {
             return 1
         fi
     done
-    report "$d" "$name maximise" pass "to $area, controls in place"
+    if [ $exact = yes ]; then
+        report "$d" "$name maximise" pass "to $area, controls in place"
+    else
+        report "$d" "$name maximise" pass "to $(frame_geometry "$id" | awk '{print $3 " x " $4}') (the manager publishes no work area), controls in place"
+    fi
     report "$d" "$name restore" pass "to $before"
 }
 # test_frame ID AREA: the frame is the work area, or covers it with no more than its borders
@@ -211,21 +220,28 @@ test_frame() {
         [ $((y + h)) -ge $((ay + ah)) ] && [ "$x" -ge $((ax - l)) ] && [ "$y" -ge $((ay - t)) ] &&
         [ $((x + w)) -le $((ax + aw + r)) ] && [ $((y + h)) -le $((ay + ah + b)) ]
 }
+test_maximised() {
+    local w h bw bh
+    if [ "$3" = yes ]; then test_frame "$1" "$2"; return; fi
+    read -r _ _ w h < <(frame_geometry "$1")
+    read -r _ _ bw bh <<<"$4"
+    [ "$w" -gt "$bw" ] && [ "$h" -gt "$bh" ]
+}
 test_restored() { [ "$(frame_geometry "$1")" = "$2" ] && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
 
 # click_in ID X Y: a click at (X, Y) of the window's client area.
 click_in() {
     local cx cy
     read -r cx cy _ _ < <(client_geometry "$1")
-    xdotool mousemove $((cx + $2)) $((cy + $3)) click 1
+    pointer mousemove $((cx + $2)) $((cy + $3)) click 1
 }
 
-# notice_size: "w h" of the start-up notice's client area of a tool started with the given
-# environment; it is dismissed and the tool ended again.
+# dismiss ID: Enter in the start-up notice; succeeds once it is gone.
 dismiss() {
     xdotool windowactivate "$1" 2>/dev/null || true
-    xdotool key --window "$1" Return 2>/dev/null || true
-    wait_for 10 gone "$1" || { xdotool windowactivate --sync "$1" key Return 2>/dev/null; wait_for 10 gone "$1"; }
+    sleep 0.2
+    pointer key Return 2>/dev/null || true
+    wait_for 10 gone "$1" || { xdotool key --window "$1" Return 2>/dev/null; wait_for 10 gone "$1"; }
 }
 
 run_checks() {
@@ -285,10 +301,13 @@ run_checks() {
         check_title "$d" pet "$pet" "" || status=1
         check_buttons "$d" pet "$pet" nomin || status=1
         check_drag "$d" pet "$pet" || status=1
+        # Closed by Esc, as a user would, before the fortune button is clicked beneath it.
+        xdotool windowactivate "$pet" 2>/dev/null || true
+        sleep 0.2
+        pointer key Escape 2>/dev/null || true
+        wait_for 10 gone "$pet" || report "$d" "pet Esc" FAIL "Esc did not close it" || status=1
     fi
 
-    # The main window to the front again, for its button.
-    xdotool windowraise "$main" 2>/dev/null || true
     xdotool windowactivate "$main" 2>/dev/null || true
     sleep 0.3
     # shellcheck disable=SC2086

@@ -100,26 +100,32 @@ wm_state() {
         sed 's/_NET_WM_STATE_//g; s/,//g'
 }
 
-# pixel X Y: the colour of a screen pixel as "r,g,b".
+# pixel ID X Y: the colour of a pixel of the window's client area as "r,g,b" (read from the window
+# itself: a rootless X server, as on Wayland, has no picture of its root window).
 pixel() {
-    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    import -window "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
         sed -n '2s/^[^(]*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
+
+# pointer ARGS...: xdotool on the display that takes the pointer and the keys: the tool's own, or
+# the X server a nested compositor's window lives in (same coordinates: its one output is there
+# at 0,0).
+pointer() { DISPLAY="${input_display:-$DISPLAY}" xdotool "$@"; }
 
 # drag X Y DX DY: presses the left button at (X, Y), holds it, moves by (DX, DY) in slow steps
 # (some managers start no resize from one jump or from a quick press) and lets go.
 drag() {
     local x=$1 y=$2 dx=$3 dy=$4 step
-    xdotool mousemove "$x" "$y"
+    pointer mousemove "$x" "$y"
     sleep 0.3
-    xdotool mousedown 1
+    pointer mousedown 1
     sleep 0.3
     for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$((x + dx * step / 10))" "$((y + dy * step / 10))"
+        pointer mousemove "$((x + dx * step / 10))" "$((y + dy * step / 10))"
         sleep 0.08
     done
     sleep 0.3
-    xdotool mouseup 1
+    pointer mouseup 1
     sleep 0.5
 }
 

@@ -93,3 +93,55 @@ run_desktop() {
     rm -rf "$dir"
     return $status
 }
+
+# start_wayland_desktop NAME DIR: a Wayland compositor headless with Xwayland; sets DISPLAY (the
+# Xwayland display the tool runs on), XAUTHORITY where it needs one, WAYLAND_DISPLAY and
+# XDG_SESSION_TYPE as a Wayland session has them, and input_display, the X display that takes the
+# pointer (Xwayland itself, or the Xvfb that weston's window lives in).
+start_wayland_desktop() {
+    local name=$1 dir=$2 socket="qql-$$-$RANDOM"
+    unset QT_QPA_PLATFORM
+    start_session_bus "$dir" || return 1
+    # A command the compositor starts once Xwayland is up, which writes down what it was given.
+    printf '#!/bin/sh\nenv >"%s/session.env.tmp" && mv "%s/session.env.tmp" "%s/session.env"\nexec sleep 3600\n' \
+        "$dir" "$dir" "$dir" >"$dir/report"
+    chmod +x "$dir/report"
+    case $name in
+        mutter-wayland)
+            mutter --wayland --headless --virtual-monitor 1280x1024 --wayland-display="$socket" \
+                -- "$dir/report" >"$dir/wm.log" 2>&1 &
+            started $!
+            ;;
+        kwin-wayland)
+            # Debian gives kwin_wayland a file capability that a container may refuse to honour
+            # ("Operation not permitted"); a copy without it runs the same.
+            local kwin=kwin_wayland
+            "$kwin" --version >/dev/null 2>&1 || { cp "$(command -v kwin_wayland)" "$dir/kwin_wayland"; kwin="$dir/kwin_wayland"; }
+            "$kwin" --virtual --xwayland --width 1280 --height 1024 --socket "$socket" \
+                "$dir/report" >"$dir/wm.log" 2>&1 &
+            started $!
+            ;;
+        weston | wayland-native)
+            # Under weston's headless backend Xwayland has no pointer: its x11 backend, in an Xvfb.
+            start_xvfb "$dir" || return 1
+            input_display=$DISPLAY
+            weston --backend=x11-backend.so --xwayland --width=1280 --height=1024 \
+                --socket="$socket" --idle-time=0 >"$dir/wm.log" 2>&1 &
+            started $!
+            wait_for 20 grep -q 'listening on display' "$dir/wm.log" || return 1
+            export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
+            DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/wm.log" | head -n1)
+            export DISPLAY
+            # Xwayland starts with its first client; weston's own window manager then takes over.
+            wait_for 20 wm_check_published || return 1
+            return 0
+            ;;
+    esac
+    wait_for 60 test -s "$dir/session.env" || return 1
+    DISPLAY=$(sed -n 's/^DISPLAY=//p' "$dir/session.env")
+    XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$dir/session.env")
+    export DISPLAY WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
+    if [ -n "$XAUTHORITY" ]; then export XAUTHORITY; else unset XAUTHORITY; fi
+    input_display=$DISPLAY
+    wait_for 20 wm_check_published
+}
