@@ -68,7 +68,15 @@ QWidget* ToolWindow::control(Role role) const {
 // when they maximise. Restored, the step is back; the manager itself puts back the old geometry.
 void ToolWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() != QEvent::WindowStateChange || !def_.maximizeButton || !fitted_) return;
+    if (e->type() != QEvent::WindowStateChange || !fitted_) return;
+    if (!def_.maximizeButton) {
+        // Some managers maximise a window on request whatever it offers (fluxbox): one that has
+        // no maximise asks to be put back.
+        if (windowState() & Qt::WindowMaximized)
+            QTimer::singleShot(0, this,
+                               [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+        return;
+    }
     if (managerSized()) {
         setSizeIncrement(0, 0);
         askAgainAfterStep(kAskAgainTries);

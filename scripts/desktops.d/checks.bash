@@ -35,9 +35,7 @@ prove_desktop() {
     [ -n "$id" ] || { report "$d" proof FAIL "no xmessage window"; return 1; }
     sleep 0.5
     # Where the client asked for: its outermost window, its published frame or the client itself.
-    case " $(outermost_window "$id" | awk '{print $1, $2}') $(frame_geometry "$id" | awk '{print $1, $2}') $(client_geometry "$id" | awk '{print $1, $2}')" in
-        *" 100 80"*) places=yes ;;
-    esac
+    wait_for 3 at_requested_place "$id" && places=yes
     for offset in -2 0 1; do
         read -r x y w h < <(frame_geometry "$id")
         before=$(client_geometry "$id" | awk '{print $3, $4}')
@@ -51,6 +49,13 @@ prove_desktop() {
     local resizes=no
     [ -n "$grip" ] && resizes="yes, $grip px off the corner"
     report "$d" proof info "a client may place itself: $places; a corner drag resizes: $resizes"
+}
+
+at_requested_place() {
+    case " $(outermost_window "$1" | awk '{print $1, $2}') $(frame_geometry "$1" | awk '{print $1, $2}') $(client_geometry "$1" | awk '{print $1, $2}')" in
+        *" 100 80"*) return 0 ;;
+    esac
+    return 1
 }
 
 # outermost_window ID: "x y w h" of the window's ancestor just below the root (the frame the
@@ -143,6 +148,27 @@ check_buttons() {
         report "$d" "$name buttons" pass "$actions"
     else
         report "$d" "$name buttons" FAIL "${problems[*]}: $actions"
+    fi
+}
+
+# check_refuses_maximise D NAME ID: asked to maximise (as wmctrl asks), a window without maximise
+# keeps its size: some managers maximise whatever the window offers.
+check_refuses_maximise() {
+    local d=$1 name=$2 id=$3 before after
+    if ! xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; then
+        report "$d" "$name refuses maximise" n/a "no manager here maximises by _NET_WM_STATE"
+        return 0
+    fi
+    before=$(frame_geometry "$id")
+    wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
+    sleep 1
+    after=$(frame_geometry "$id")
+    if [ "$after" = "$before" ]; then
+        report "$d" "$name refuses maximise" pass "stays $before"
+    else
+        report "$d" "$name refuses maximise" FAIL "maximised to $after"
+        wmctrl -i -r "$id" -b remove,maximized_vert,maximized_horz
+        return 1
     fi
 }
 
@@ -251,13 +277,13 @@ run_checks() {
     if [ -n "${QT_SCALE_FACTOR:-}" ]; then
         # The notice at scale 1 first: at scale 2 it is to be twice that, its text on one line.
         QT_SCALE_FACTOR=1 start_tool
-        notice=$(new_window "$tool_pid" 60)
+        notice=$(wait_window "$tool_pid" 60)
         [ -n "$notice" ] && sleep 0.5 && reference=$(client_geometry "$notice" | awk '{print $3, $4}')
         kill "$tool_pid" 2>/dev/null || true
         wait "$tool_pid" 2>/dev/null || true
     fi
     start_tool
-    notice=$(new_window "$tool_pid" 60)
+    notice=$(wait_window "$tool_pid" 60)
     if [ -z "$notice" ]; then
         report "$d" notice FAIL "the tool showed no window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
         return 1
@@ -280,7 +306,7 @@ run_checks() {
     dismiss "$notice" || { report "$d" notice FAIL "Enter did not dismiss it"; return 1; }
     # At scale 2 the notice is what can go wrong; the windows' sizes are checked at scale 1.
     [ -n "$reference" ] && return $status
-    main=$(new_window "$tool_pid" 30 "$notice")
+    main=$(wait_window "$tool_pid" 30 "$notice")
     [ -n "$main" ] || { report "$d" main FAIL "no main window after the notice"; return 1; }
     # shellcheck disable=SC2086
     check_outer "$d" main "$main" $main_size || status=1
@@ -291,7 +317,7 @@ run_checks() {
 
     # shellcheck disable=SC2086
     click_in "$main" $pet_button
-    pet=$(new_window "$tool_pid" 30 "$main")
+    pet=$(wait_window "$tool_pid" 30 "$main")
     if [ -z "$pet" ]; then
         report "$d" pet FAIL "no pet window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
         status=1
@@ -300,9 +326,10 @@ run_checks() {
         check_outer "$d" pet "$pet" $pet_size || status=1
         check_title "$d" pet "$pet" "" || status=1
         check_buttons "$d" pet "$pet" nomin || status=1
+        check_refuses_maximise "$d" pet "$pet" || status=1
         check_drag "$d" pet "$pet" || status=1
         # Closed by Esc, as a user would, before the fortune button is clicked beneath it.
-        xdotool windowactivate "$pet" 2>/dev/null || true
+        xdotool windowactivate "$pet" 2>/dev/null || xdotool windowfocus "$pet" 2>/dev/null || true
         sleep 0.2
         pointer key Escape 2>/dev/null || true
         wait_for 10 gone "$pet" || report "$d" "pet Esc" FAIL "Esc did not close it" || status=1
@@ -312,7 +339,7 @@ run_checks() {
     sleep 0.3
     # shellcheck disable=SC2086
     click_in "$main" $fortune_button
-    fortune=$(new_window "$tool_pid" 30 "$main" ${pet:-})
+    fortune=$(wait_window "$tool_pid" 30 "$main" ${pet:-})
     if [ -z "$fortune" ]; then
         report "$d" fortune FAIL "no fortune window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
         status=1

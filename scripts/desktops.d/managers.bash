@@ -1,5 +1,22 @@
-# managers.bash: the desktops of the matrix and how each is started headless. Sourced by
-# scripts/desktops.
+# managers.bash: the desktops of the matrix and how each is started headless, and the matrix's
+# report lines. Sourced by scripts/desktops.
+
+# report DESKTOP CHECK RESULT DETAIL: one line of the matrix. RESULT is pass, FAIL, n/a or info.
+report() {
+    printf '%-15s %-26s %-5s %s\n' "$1" "$2" "$3" "${4:-}"
+    [ "$3" != FAIL ]
+}
+
+# Processes started for the current desktop, ended (by their own ids) when it is done.
+desktop_pids=()
+started() { desktop_pids+=("$1"); }
+end_desktop() {
+    local pid
+    for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    desktop_pids=()
+}
+
 
 # One row a desktop:  name  quick|slow  what it needs on PATH
 desktop_table=(

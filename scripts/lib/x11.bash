@@ -1,22 +1,7 @@
-# lib.bash: what the desktop matrix needs of a display: a virtual X server, processes torn down
-# with the desktop, window geometry and properties as the window manager publishes them.
-# Sourced by scripts/desktops.
-
-# report DESKTOP CHECK RESULT DETAIL: one line of the matrix. RESULT is pass, FAIL, n/a or info.
-report() {
-    printf '%-15s %-26s %-5s %s\n' "$1" "$2" "$3" "${4:-}"
-    [ "$3" != FAIL ]
-}
-
-# Processes started for the current desktop, ended (by their own ids) when it is done.
-desktop_pids=()
-started() { desktop_pids+=("$1"); }
-end_desktop() {
-    local pid
-    for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    desktop_pids=()
-}
+# x11.bash: what scripts that watch the tool on an X display need of it: a virtual X server and a
+# session bus of their own, window geometry and properties as the window manager publishes them,
+# pixels, and the pointer. Sourced (". scripts/lib/x11.bash"). start_xvfb and start_session_bus
+# hand the processes they start to started(), which the sourcing script defines.
 
 # wait_for SECONDS CMD...: polls CMD every 0.1 s until it succeeds; fails when the time is up.
 wait_for() {
@@ -127,25 +112,6 @@ drag() {
     sleep 0.3
     pointer mouseup 1
     sleep 0.5
-}
-
-# The tool's windows are found by the process that owns them, never by title.
-tool_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; }
-
-# new_window PID SECONDS [KNOWN_ID...]: the id of a visible window of PID that is none of
-# KNOWN_ID, waiting for it up to SECONDS; empty if none came.
-new_window() {
-    local pid=$1 seconds=$2 id known skip
-    shift 2
-    for _ in $(seq $((seconds * 10))); do
-        for id in $(tool_windows "$pid"); do
-            skip=
-            for known in "$@"; do [ "$id" = "$known" ] && skip=1; done
-            [ -z "$skip" ] && { echo "$id"; return 0; }
-        done
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
 }
 
 # gone ID: the window is no longer mapped.
