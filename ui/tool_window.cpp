@@ -161,8 +161,9 @@ QMargins ToolWindow::frame() const {
 // A window without maximise gets equal minimum and maximum sizes, which every window manager
 // takes as "fixed". One with maximise must stay resizable for the window manager to maximise it:
 // in its normal state its size is held by a minimum and a resize step from it that no drag
-// reaches (every manager keeps to the step while the user drags); the step goes while the window
-// is maximised (changeEvent).
+// reaches (every X11 manager keeps to the step while the user drags); the step goes while the
+// window is maximised (changeEvent). Wayland knows no steps: there a drag on the frame the
+// toolkit draws still resizes the window.
 void ToolWindow::setClientSize(QSize client) {
     if (!def_.maximizeButton) {
         setFixedSize(client);

@@ -142,11 +142,19 @@ start_wayland_desktop() {
             # Under weston's headless backend Xwayland has no pointer: its x11 backend, in an Xvfb.
             start_xvfb "$dir" || return 1
             input_display=$DISPLAY
-            weston --backend=x11-backend.so --xwayland --width=1280 --height=1024 \
+            local xwayland=(--xwayland)
+            [ "$name" = wayland-native ] && xwayland=()
+            weston --backend=x11-backend.so "${xwayland[@]}" --width=1280 --height=1024 \
                 --socket="$socket" --idle-time=0 >"$dir/wm.log" 2>&1 &
             started $!
-            wait_for 20 grep -q 'listening on display' "$dir/wm.log" || return 1
             export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
+            # Natively the tool speaks Wayland; the Xvfb stays the display for the pointer and
+            # the pictures of the compositor's output.
+            if [ "$name" = wayland-native ]; then
+                wait_for 20 test -S "$XDG_RUNTIME_DIR/$socket"
+                return
+            fi
+            wait_for 20 grep -q 'listening on display' "$dir/wm.log" || return 1
             DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/wm.log" | head -n1)
             export DISPLAY
             # Xwayland starts with its first client; weston's own window manager then takes over.
