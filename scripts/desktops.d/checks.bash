@@ -196,7 +196,7 @@ check_drag() {
 # check_maximise D NAME ID LABEL: maximised (by _NET_WM_STATE, as wmctrl asks) to the work area
 # with the label in its place, restored to exactly the old frame; three times, as a user would.
 check_maximise() {
-    local d=$1 name=$2 id=$3 lx ly colour before area round seen
+    local d=$1 name=$2 id=$3 lx ly colour before area round seen maximised
     read -r lx ly colour <<<"$4"
     if ! xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; then
         report "$d" "$name maximise" n/a "no manager here maximises by _NET_WM_STATE"
@@ -217,6 +217,7 @@ check_maximise() {
             return 1
         fi
         sleep 0.3
+        maximised=$(frame_geometry "$id")
         seen=$(pixel "$id" "$lx" "$ly")
         if [ "$seen" != "$colour" ]; then
             report "$d" "$name maximise" FAIL "round $round: the label is not in its place ($seen)"
@@ -231,7 +232,7 @@ check_maximise() {
     if [ $exact = yes ]; then
         report "$d" "$name maximise" pass "to $area, controls in place"
     else
-        report "$d" "$name maximise" pass "to $(frame_geometry "$id" | awk '{print $3 " x " $4}') (the manager publishes no work area), controls in place"
+        report "$d" "$name maximise" pass "to $(echo "$maximised" | awk '{print $3 " x " $4}') (the manager publishes no work area), controls in place"
     fi
     report "$d" "$name restore" pass "to $before"
 }
@@ -309,49 +310,60 @@ run_checks() {
     main=$(wait_window "$tool_pid" 30 "$notice")
     [ -n "$main" ] || { report "$d" main FAIL "no main window after the notice"; return 1; }
     # shellcheck disable=SC2086
-    check_outer "$d" main "$main" $main_size || status=1
-    check_title "$d" main "$main" "$main_title" || status=1
-    check_buttons "$d" main "$main" min || status=1
-    check_drag "$d" main "$main" || status=1
-    check_maximise "$d" main "$main" "$main_label" || status=1
-
+    check_window "$d" main "$main" $main_size "$main_title" "$main_label" || status=1
     # shellcheck disable=SC2086
-    click_in "$main" $pet_button
-    pet=$(wait_window "$tool_pid" 30 "$main")
-    if [ -z "$pet" ]; then
-        report "$d" pet FAIL "no pet window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
-        status=1
-    else
+    if open_from_main pet $pet_button "$main"; then
+        pet=$opened
         # shellcheck disable=SC2086
-        check_outer "$d" pet "$pet" $pet_size || status=1
-        check_title "$d" pet "$pet" "" || status=1
-        check_buttons "$d" pet "$pet" nomin || status=1
-        check_refuses_maximise "$d" pet "$pet" || status=1
-        check_drag "$d" pet "$pet" || status=1
+        check_window "$d" pet "$pet" $pet_size "" - || status=1
         # Closed by Esc, as a user would, before the fortune button is clicked beneath it.
         xdotool windowactivate "$pet" 2>/dev/null || xdotool windowfocus "$pet" 2>/dev/null || true
         sleep 0.2
         pointer key Escape 2>/dev/null || true
         wait_for 10 gone "$pet" || report "$d" "pet Esc" FAIL "Esc did not close it" || status=1
-    fi
-
-    xdotool windowactivate "$main" 2>/dev/null || true
-    sleep 0.3
-    # shellcheck disable=SC2086
-    click_in "$main" $fortune_button
-    fortune=$(wait_window "$tool_pid" 30 "$main" ${pet:-})
-    if [ -z "$fortune" ]; then
-        report "$d" fortune FAIL "no fortune window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
-        status=1
     else
+        status=1
+    fi
+    # shellcheck disable=SC2086
+    if open_from_main fortune $fortune_button "$main" ${pet:-}; then
         # shellcheck disable=SC2086
-        check_outer "$d" fortune "$fortune" $fortune_size || status=1
-        check_title "$d" fortune "$fortune" "$fortune_title" || status=1
-        check_buttons "$d" fortune "$fortune" min || status=1
-        check_drag "$d" fortune "$fortune" || status=1
-        check_maximise "$d" fortune "$fortune" "$fortune_label" || status=1
+        check_window "$d" fortune "$opened" $fortune_size "$fortune_title" "$fortune_label" ||
+            status=1
+    else
+        status=1
     fi
     return $status
+}
+
+# check_window D NAME ID W H TITLE LABEL: every check of a window of the tool; LABEL "-" for one
+# without minimise and maximise, else the label looked for in its place when maximised.
+check_window() {
+    local d=$1 name=$2 id=$3 status=0
+    check_outer "$d" "$name" "$id" "$4" "$5" || status=1
+    check_title "$d" "$name" "$id" "$6" || status=1
+    if [ "$7" = - ]; then
+        check_buttons "$d" "$name" "$id" nomin || status=1
+        check_refuses_maximise "$d" "$name" "$id" || status=1
+        check_drag "$d" "$name" "$id" || status=1
+    else
+        check_buttons "$d" "$name" "$id" min || status=1
+        check_drag "$d" "$name" "$id" || status=1
+        check_maximise "$d" "$name" "$id" "$7" || status=1
+    fi
+    return $status
+}
+
+# open_from_main NAME BUTTON KNOWN_ID...: clicks the main window's button and waits for the window
+# it opens, one that is none of KNOWN_ID; sets opened, or says that none came.
+open_from_main() {
+    local name=$1 x=$2 y=$3
+    shift 3
+    xdotool windowactivate "$main" 2>/dev/null || true
+    sleep 0.3
+    click_in "$main" "$x" "$y"
+    opened=$(wait_window "$tool_pid" 30 "$@")
+    [ -n "$opened" ] && return 0
+    report "$d" "$name" FAIL "no $name window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
 }
 
 # On native Wayland nothing tells a window's place or size from outside but the picture: the
