@@ -361,6 +361,7 @@ open_from_main() {
     xdotool windowactivate "$main" 2>/dev/null || true
     sleep 0.3
     click_in "$main" "$x" "$y"
+    [ -n "${QQL_DESKTOPS_SHOTS:-}" ] && DISPLAY="${input_display:-$DISPLAY}" import -window root "$QQL_DESKTOPS_SHOTS/$d-$name.png"
     opened=$(wait_window "$tool_pid" 30 "$@")
     [ -n "$opened" ] && return 0
     report "$d" "$name" FAIL "no $name window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
