@@ -89,8 +89,7 @@ void ToolWindow::changeEvent(QEvent* e) {
 // left the size as it was: once the step is gone it is asked again, a few times at most.
 void ToolWindow::askAgainAfterStep(int tries) {
     QTimer::singleShot(kAskAgainDelay, this, [this, tries] {
-        const QScreen* s = screen();
-        if (!managerSized() || s == nullptr || size().width() > def_.outerWidth ||
+        if (!managerSized() || size().width() > def_.outerWidth ||
             size().height() > def_.outerHeight)
             return;
         windowHandle()->setWindowStates(Qt::WindowNoState);
