@@ -12,11 +12,12 @@ pet_button="224 41" fortune_button="224 113"
 # Motif hint take buttons away, KWin asks only the window's type).
 minimise_always="openbox openbox-scale2 kwin_x11 kwin-wayland"
 
-# start_tool [ENV=VALUE...]: the tool, its opener a recorder, its pages on loopback; sets tool_pid.
+# start_tool: the tool ($exe), its opener a recorder, its pages on loopback; sets tool_pid. The
+# caller's environment goes with it (VAR=VALUE start_tool).
 start_tool() {
     env PATH="$root/tests/support/fake-bin:$PATH" LANG=C.UTF-8 \
         QQLOOKUP_TEST_SETTING_PORTAL_HOST=127.0.0.1:9 \
-        QQLOOKUP_TEST_SETTING_FORTUNE_URL=about:blank "$@" "$exe" >"$dir/tool.log" 2>&1 &
+        QQLOOKUP_TEST_SETTING_FORTUNE_URL=about:blank "$exe" >"$dir/tool.log" 2>&1 &
     tool_pid=$!
     started "$tool_pid"
 }
@@ -272,7 +273,7 @@ dismiss() {
 }
 
 run_checks() {
-    local d=$1 notice main pet fortune status=0
+    local d=$1 notice main pet status=0
     prove_desktop "$d" || return 1
     local reference=
     if [ -n "${QT_SCALE_FACTOR:-}" ]; then

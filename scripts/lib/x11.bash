@@ -21,7 +21,8 @@ start_xvfb() {
         >"$dir/xvfb.log" 2>&1 &
     started $!
     wait_for 10 test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; return 1; }
-    export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+    DISPLAY=":$(tr -d '\n' <"$dir/display")"
+    export DISPLAY
 }
 
 # start_session_bus DIR: a D-Bus session bus of its own, for the managers that want one.
