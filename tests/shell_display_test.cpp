@@ -57,8 +57,10 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     // window managers that read the Motif hints see it.
     const std::optional<test::MotifHints> hints = test::motifHints(w->winId());
     ASSERT_TRUE(hints.has_value());
-    EXPECT_TRUE(hints->move && hints->minimize && hints->maximize && hints->close);
-    EXPECT_FALSE(hints->resize);
+    // Resize stays among the functions, without which no manager maximises; the size hints hold
+    // the size against dragging (the drag test below).
+    EXPECT_TRUE(hints->move && hints->minimize && hints->maximize && hints->close && hints->resize);
+    EXPECT_FALSE(hints->functionsAllBut);
     EXPECT_TRUE(hints->title && hints->menu && hints->minimizeButton && hints->maximizeButton);
     EXPECT_FALSE(hints->resizeHandles);
 
@@ -120,11 +122,31 @@ bool doubleClickTitle(ui::ToolWindow* w) {
                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
+// The size hints as the window manager reads them: the minimum and the resize step.
+struct SizeHints {
+    QString minimum, step;
+};
+SizeHints sizeHints(WId window) {
+    SizeHints h;
+    for (const QString& line : test::xprop(window, "WM_NORMAL_HINTS").split(QLatin1Char('\n'))) {
+        const QString field = line.section(QLatin1Char(':'), 1).trimmed();
+        if (line.contains(QLatin1String("minimum size"))) h.minimum = field;
+        if (line.contains(QLatin1String("resize increment"))) h.step = field;
+    }
+    return h;
+}
+
 TEST(MainWindowOnScreen, MaximisesToTheWorkAreaAndRestoresExactly) {
     Shell shell{kNoActions};
     ui::ToolWindow* w = placedMain(shell);
     ASSERT_NE(w, nullptr);
     const QRect before = w->frameGeometry();
+    // In its normal state the step holds the size; maximised there is none (KWin and IceWM keep
+    // to it when they maximise), and the minimum stays the normal size (raised while maximised,
+    // it kept xfwm4 from restoring).
+    const SizeHints normal = sizeHints(w->winId());
+    EXPECT_EQ(normal.step, QStringLiteral("32767 by 32767"));
+    EXPECT_EQ(normal.minimum, QStringLiteral("%1 by %2").arg(w->width()).arg(w->height()));
     std::map<QString, QRect> places;
     for (QWidget* c : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         places[c->objectName()] = c->geometry();
@@ -143,12 +165,19 @@ TEST(MainWindowOnScreen, MaximisesToTheWorkAreaAndRestoresExactly) {
     for (const QPoint at : {QPoint(shot.width() - 2, shot.height() - 2), QPoint(600, 30),
                             QPoint(30, shot.height() - 2)})
         EXPECT_EQ(QColor(shot.pixel(at)), face) << at.x() << "," << at.y();
+    const SizeHints maximised = sizeHints(w->winId());
+    EXPECT_TRUE(maximised.step.isEmpty() || maximised.step == QStringLiteral("0 by 0"))
+        << maximised.step.toStdString();
+    EXPECT_EQ(maximised.minimum, normal.minimum);
 
     ASSERT_TRUE(doubleClickTitle(w));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !w->isMaximized() && w->frameGeometry() == before; }, 5000))
         << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
         << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+    const SizeHints restored = sizeHints(w->winId());
+    EXPECT_EQ(restored.step, normal.step);
+    EXPECT_EQ(restored.minimum, normal.minimum);
 }
 
 // A drag on the frame's edge or corner, where openbox resizes a window that may be resized.

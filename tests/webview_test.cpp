@@ -524,7 +524,12 @@ TEST_F(WebWindows, FramesHintsAndPlaces) {
         EXPECT_EQ(hints->minimizeButton, c.minMax);
         EXPECT_EQ(hints->maximizeButton, c.minMax);
         EXPECT_TRUE(hints->move && hints->close && hints->title && hints->menu);
-        EXPECT_FALSE(hints->resize || hints->resizeHandles);
+        // Listed one by one, as every reader takes them alike.
+        EXPECT_FALSE(hints->functionsAllBut);
+        // Only a window that maximises keeps resize (no manager maximises without it); its size
+        // hints hold it against dragging.
+        EXPECT_EQ(hints->resize, c.minMax);
+        EXPECT_FALSE(hints->resizeHandles);
         // Outer size as defined once the frame is known, centred on the screen.
         const QRect area = w->screen()->availableGeometry();
         const QRect expected(area.x() + (area.width() - c.outer.width()) / 2,

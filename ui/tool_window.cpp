@@ -63,6 +63,51 @@ QWidget* ToolWindow::control(Role role) const {
     return nullptr;
 }
 
+// Maximised (or full screen), the window takes the size the window manager gives it: the step that
+// holds its size against dragging would hold it there too, under the managers that keep to steps
+// when they maximise. Restored, the step is back; the manager itself puts back the old geometry.
+void ToolWindow::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !fitted_) return;
+    if (!def_.maximizeButton) {
+        // Some managers maximise a window on request whatever it offers (fluxbox): one that has
+        // no maximise asks to be put back.
+        if (windowState() & Qt::WindowMaximized)
+            QTimer::singleShot(0, this,
+                               [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+        return;
+    }
+    if (managerSized()) {
+        setSizeIncrement(0, 0);
+        askAgainAfterStep(kAskAgainTries);
+    } else {
+        holdSize(clientSizeFor(appliedMargins_));
+    }
+}
+
+// A manager that maximised the window while the step was still there (KWin, IceWM keep to it)
+// left the size as it was: once the step is gone it is asked again, a few times at most.
+void ToolWindow::askAgainAfterStep(int tries) {
+    QTimer::singleShot(kAskAgainDelay, this, [this, tries] {
+        if (!managerSized() || size().width() > def_.outerWidth ||
+            size().height() > def_.outerHeight)
+            return;
+        windowHandle()->setWindowStates(Qt::WindowNoState);
+        windowHandle()->setWindowStates(Qt::WindowMaximized);
+        if (tries > 1) askAgainAfterStep(tries - 1);
+    });
+}
+
+bool ToolWindow::managerSized() const {
+    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
+           sizedByManager(windowHandle());
+}
+
+QSize ToolWindow::clientSizeFor(QMargins m) const {
+    return QSize(def_.outerWidth - m.left() - m.right(), def_.outerHeight - m.top() - m.bottom())
+        .expandedTo(QSize(1, 1));
+}
+
 void ToolWindow::closeEvent(QCloseEvent* e) {
     // Nothing may refuse the close.
     e->accept();
@@ -97,14 +142,12 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
 // this runs again on every expose and refits whenever the frame has changed; a maximised window
 // is the window manager's to size.
 void ToolWindow::fitOuterSize() {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    if (managerSized()) return;
     const QMargins m = frame();
     if (!fitted_ || m != appliedMargins_) {
         fitted_ = true;
         appliedMargins_ = m;
-        const QSize client(def_.outerWidth - m.left() - m.right(),
-                           def_.outerHeight - m.top() - m.bottom());
-        setClientSize(client.expandedTo(QSize(1, 1)));
+        setClientSize(clientSizeFor(m));
     }
     if (!placeTimer_.isActive()) place();
 }
@@ -116,17 +159,23 @@ QMargins ToolWindow::frame() const {
 
 // A window without maximise gets equal minimum and maximum sizes, which every window manager
 // takes as "fixed". One with maximise must stay resizable for the window manager to maximise it:
-// its size is held by a minimum and a resize step from it that no window reaches (window
-// managers leave the step out when they maximise), beside the frame hints that say "no resize".
+// in its normal state its size is held by a minimum and a resize step from it that no drag
+// reaches (every X11 manager keeps to the step while the user drags); the step goes while the
+// window is maximised (changeEvent). Wayland knows no steps: there a drag on the frame the
+// toolkit draws still resizes the window.
 void ToolWindow::setClientSize(QSize client) {
     if (!def_.maximizeButton) {
         setFixedSize(client);
         return;
     }
+    holdSize(client);
+    resize(client);
+}
+
+void ToolWindow::holdSize(QSize client) {
     setMinimumSize(client);
     setBaseSize(client);
     setSizeIncrement(kNoResizeStep, kNoResizeStep);
-    resize(client);
 }
 
 // Centred by its outer size. Until the frame is known and the window sits where it should, the
@@ -136,7 +185,7 @@ void ToolWindow::setClientSize(QSize client) {
 // window has static gravity), so nothing depends on how a frame position would be turned into one
 // while the frame is still changing.
 void ToolWindow::place() {
-    if (!framePos_ || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    if (!framePos_ || managerSized()) return;
     const QMargins m = frame();
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
     // A window manager that publishes frames has not framed the window while its frame is zero.

@@ -46,6 +46,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -54,6 +55,12 @@ private:
     void fitOuterSize();
     void place();
     void setClientSize(QSize client);
+    void holdSize(QSize client);
+    bool managerSized() const;
+    QSize clientSizeFor(QMargins frame) const;
+    void askAgainAfterStep(int tries);
+    static constexpr int kAskAgainTries = 3;
+    static constexpr std::chrono::milliseconds kAskAgainDelay{150};
     QMargins frame() const;
 
     struct Control {

@@ -27,12 +27,20 @@ xcb_connection_t* connection() {
 
 // The atoms the tool uses, asked for together once: one round trip to the server in all.
 struct Atoms {
-    xcb_atom_t frameExtents, supported, motifHints, utf8String, wmName;
+    xcb_atom_t frameExtents, supported, motifHints, utf8String, wmName, wmState, maximizedVert,
+        maximizedHorz, fullscreen;
 };
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms known = [c] {
-        constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS", "_NET_SUPPORTED", "_MOTIF_WM_HINTS",
-                                          "UTF8_STRING", "_NET_WM_NAME"};
+        constexpr const char* kNames[] = {"_NET_FRAME_EXTENTS",
+                                          "_NET_SUPPORTED",
+                                          "_MOTIF_WM_HINTS",
+                                          "UTF8_STRING",
+                                          "_NET_WM_NAME",
+                                          "_NET_WM_STATE",
+                                          "_NET_WM_STATE_MAXIMIZED_VERT",
+                                          "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                          "_NET_WM_STATE_FULLSCREEN"};
         std::array<xcb_intern_atom_cookie_t, std::size(kNames)> cookies{};
         for (std::size_t i = 0; i < cookies.size(); ++i)
             cookies[i] = xcb_intern_atom(c, 0, std::strlen(kNames[i]), kNames[i]);
@@ -42,7 +50,7 @@ const Atoms& atoms(xcb_connection_t* c) {
                 xcb_intern_atom_reply(c, cookies[i], nullptr), &std::free);
             got[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         }
-        return Atoms{got[0], got[1], got[2], got[3], got[4]};
+        return Atoms{got[0], got[1], got[2], got[3], got[4], got[5], got[6], got[7], got[8]};
     }();
     return known;
 }
@@ -67,7 +75,8 @@ xcb_window_t idOf(QWindow* window) {
 
 // Motif window-manager hints, as every X11 window manager reads them.
 constexpr std::uint32_t kHintsFunctions = 1, kHintsDecorations = 2;
-constexpr std::uint32_t kFuncAll = 1, kFuncResize = 2, kFuncMinimize = 8, kFuncMaximize = 16;
+constexpr std::uint32_t kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16,
+                        kFuncClose = 32;
 constexpr std::uint32_t kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32,
                         kDecorMaximize = 64;
 
@@ -88,6 +97,18 @@ QMargins publishedFrame(QWindow* window) {
     return QMargins(logical(e[0]), logical(e[2]), logical(e[1]), logical(e[3]));
 }
 
+bool sizedByManager(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (c == nullptr || window == nullptr)
+        return window != nullptr &&
+               (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const Atoms& a = atoms(c);
+    for (std::uint32_t state : cardinals(c, idOf(window), a.wmState, XCB_ATOM_ATOM, 64))
+        if (state == a.maximizedVert || state == a.maximizedHorz || state == a.fullscreen)
+            return true;
+    return false;
+}
+
 bool framesArePublished() {
     xcb_connection_t* c = connection();
     if (c == nullptr) return false;
@@ -104,19 +125,20 @@ bool framesArePublished() {
 void setFrameHints(QWindow* window, bool minimize, bool maximize) {
     xcb_connection_t* c = connection();
     if (c == nullptr || window == nullptr) return;
-    // The functions are said as "all but": the form every Motif reader takes as meant. Openbox
-    // reads only the other form, in which a window without resize loses its maximise too; it
-    // keeps its own functions here, and the size hints hold the size for it.
-    std::uint32_t functions = kFuncAll | kFuncResize;
+    // The functions are listed one by one, the form every Motif reader takes alike (the "all but"
+    // form is read as "all" by openbox and fluxbox). A window that can be maximised keeps the
+    // resize function, without which no manager maximises; its size is held against dragging by
+    // its size hints instead, which every manager keeps to while the user drags.
+    std::uint32_t functions = kFuncMove | kFuncClose;
     std::uint32_t decorations = kDecorBorder | kDecorTitle | kDecorMenu;
-    if (minimize)
-        decorations |= kDecorMinimize;
-    else
+    if (minimize) {
         functions |= kFuncMinimize;
-    if (maximize)
+        decorations |= kDecorMinimize;
+    }
+    if (maximize) {
+        functions |= kFuncMaximize | kFuncResize;
         decorations |= kDecorMaximize;
-    else
-        functions |= kFuncMaximize;
+    }
     const std::array<std::uint32_t, 5> hints = {kHintsFunctions | kHintsDecorations, functions,
                                                 decorations, 0, 0};
     const xcb_atom_t motif = atoms(c).motifHints;

@@ -13,13 +13,19 @@ namespace qql::ui {
 // guess from the window tree is not taken: under some window managers it is far off.)
 QMargins publishedFrame(QWindow* window);
 
+// Whether the window manager has the window maximised (either way) or full screen, as it says on
+// the window now (_NET_WM_STATE): the toolkit's own idea of the state arrives later than the
+// frame and geometry changes that come with it.
+bool sizedByManager(QWindow* window);
+
 // Whether the window manager says it publishes frames at all (_NET_SUPPORTED); a frame of zero
 // is then only "not yet".
 bool framesArePublished();
 
 // The title-bar functions and buttons the window asks for (_MOTIF_WM_HINTS): it can be moved and
-// closed, minimised and maximised as asked, never resized by dragging, and has no resize
-// handles. Call once the native window exists and after any change of its window flags.
+// closed, minimised and maximised as asked, and has no resize handles; one that can be maximised
+// keeps the resize function that maximising needs, its size held by the size hints. Call once the
+// native window exists and after any change of its window flags.
 void setFrameHints(QWindow* window, bool minimize, bool maximize);
 
 // On X11 the toolkit puts the application's name into an empty title; a window of ours without a

@@ -23,6 +23,7 @@ std::optional<MotifHints> motifHints(WId window) {
     MotifHints h;
     if (flags & 1u) {
         const bool allBut = (functions & 1u) != 0;
+        h.functionsAllBut = allBut;
         const auto allowed = [&](unsigned bit) { return ((functions & bit) != 0) != allBut; };
         h.resize = allowed(2);
         h.move = allowed(4);

@@ -15,6 +15,8 @@ QString xprop(WId window, const char* property);
 // (a function set with "all" names the ones taken away).
 struct MotifHints {
     bool move = true, resize = true, minimize = true, maximize = true, close = true;
+    // The functions said as "all but" those listed, a form openbox and fluxbox read as "all".
+    bool functionsAllBut = false;
     bool decorationsGiven = false;
     bool border = true, resizeHandles = true, title = true, menu = true, minimizeButton = true,
          maximizeButton = true;
