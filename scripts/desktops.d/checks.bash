@@ -162,8 +162,15 @@ check_refuses_maximise() {
     fi
     before=$(frame_geometry "$id")
     wmctrl -i -r "$id" -b add,maximized_vert,maximized_horz
-    sleep 1
+    # A manager that maximises it anyway is asked to put it back: that takes a round trip or two,
+    # longer on a loaded machine, so the window is watched for a while rather than looked at once.
+    local tries=0
+    sleep 0.5
     after=$(frame_geometry "$id")
+    while [ "$after" != "$before" ] && [ $((tries += 1)) -le 20 ]; do
+        sleep 0.25
+        after=$(frame_geometry "$id")
+    done
     if [ "$after" = "$before" ]; then
         report "$d" "$name refuses maximise" pass "stays $before"
     else
