@@ -1,6 +1,9 @@
 #include "lookup/settings.h"
 
+#include <cstdio>
+
 #include "hooks/hooks.h"
+#include "lookup/settings_file.h"
 #include "qqlookup/settings.h"
 
 namespace qql::settings {
@@ -30,11 +33,21 @@ const Entry& entry(Key key) {
     return kEntries[0];
 }
 
+// Read once, at the first setting asked for, and kept until the program ends.
+const FileValues& fromFiles() {
+    static const FileValues values = readFiles(searchPath(), [](const std::string& message) {
+        std::fprintf(stderr, "qqlookup: %s\n", message.c_str());
+    });
+    return values;
+}
+
 }  // namespace
 
 std::string_view get(Key key) {
     const Entry& e = entry(key);
-    return hooks::setting(e.name).value_or(e.builtIn);
+    if (const auto replaced = hooks::setting(e.name)) return *replaced;
+    if (const auto& fromFile = fromFiles()[key]) return *fromFile;
+    return e.builtIn;
 }
 
 }  // namespace qql::settings

@@ -1,7 +1,9 @@
-// The built-in settings. They are chosen when the tool is configured (CMake cache variables) and
-// are ASCII, so they are valid GBK texts as they stand.
+// The tool's settings. The built-in values are chosen when the tool is configured (CMake cache
+// variables); the settings file (settings_file.h) may replace them. All are ASCII, so they are
+// valid GBK texts as they stand.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qql::settings {
@@ -16,8 +18,10 @@ enum class Key {
     MakerNumber,
     FortuneUrl,
 };
+inline constexpr std::size_t kKeyCount = 8;
 
-// The setting's value (test builds may replace it through the test seam).
+// The setting's value: the test seam's in test builds, else the settings file's, else the
+// built-in one. The files are read at the first call; what is wrong in them goes to stderr.
 std::string_view get(Key key);
 
 }  // namespace qql::settings

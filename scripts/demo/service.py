@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """service.py PORT LOG: a small sample QQ service on 127.0.0.1:PORT (0: any free port, said on
-its first line of output) for `scripts/run --demo`,
-so that the tool can be tried without the internet. It draws its sample pictures itself when it
+its first line of output) for `scripts/run --demo`, so that the tool can be tried without the
+internet. It takes requests made directly and through a proxy (the whole address as target). It draws its sample pictures itself when it
 starts, answers what the tool asks for, and writes one line per request to LOG.
 
   number 10000   an animated QQ Show picture (a waving figure, GIF), online
@@ -181,6 +181,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         # The tool sends its numbers as GBK bytes, unencoded; http.server read them as Latin-1.
         raw = self.path.encode("latin-1", "replace")
+        # Through a proxy the target is the whole address (absolute form): its path is what counts.
+        if raw[:7].lower() == b"http://":
+            slash = raw.find(b"/", 7)
+            raw = raw[slash:] if slash >= 0 else b"/"
         target = unquote_to_bytes(raw).decode("gbk", "replace")
         path, _, query = target.partition("?")
         parts = path.split("/")
