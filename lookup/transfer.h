@@ -1,0 +1,70 @@
+// One HTTP GET as libcurl runs it, the same for the single fetch and for many requests at once:
+// the options that make the request's exact bytes, the limits that end a dead transfer, and what
+// is collected of the answer. The fetch (fetch.cpp) drives it with curl_easy_perform, the status
+// of many numbers (presence_many.cpp) with a multi handle.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+#include "lookup/response_head.h"
+#include "lookup/url_split.h"
+#include "memory/heap.h"
+
+namespace qql::transfer {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+inline constexpr int kMaxRedirects = 10;
+inline constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+
+// Without them a host that drops packets, a server that accepts and stays silent, or one that
+// trickles its answer would block the window thread for good. A query makes two fetches one
+// after the other with the window frozen, so a dead service may cost at most a few seconds
+// each: connecting (4 s) or a silent server (3 s, checked about once a second) end a fetch
+// within 5 s, a trickling one ends after 9 s in all. A slow mobile link still brings in a
+// picture of 100 KiB at 20 KiB/s whole, its bytes never pausing for seconds.
+struct Timeouts {
+    milliseconds connect{4000};
+    milliseconds idle{3000};  // no byte for this long
+    milliseconds whole{9000};
+};
+
+// The limits in force (test builds may shorten them).
+Timeouts timeouts();
+
+// Whether a connection may serve later requests. The window's fetch keeps one per fetch; many
+// requests at once keep what the server leaves open.
+enum class Reuse { No, Yes };
+
+// One request and what has come back of its answer. It must stay where it is while libcurl runs
+// it: libcurl holds pointers to it.
+struct Exchange {
+    url::Parts parts;
+    http::ResponseHead head;
+    Bytes bytes;
+    // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
+    std::exception_ptr failure;
+    // The idle watch: no byte for limits.idle once connected (connecting has a limit of its
+    // own). libcurl's low-speed limit measures an average over seconds instead, and would let a
+    // server that sent one burst stay silent for longer.
+    CURL* handle = nullptr;
+    milliseconds idleLimit{0};
+    Clock::time_point lastByte = Clock::now();
+    curl_off_t seen = 0;
+    bool idleTripped = false;
+};
+
+// Resets the handle to libcurl's defaults (so that nothing of an earlier request goes with this
+// one: its credentials, the auth method a server picked, its proxy or target) and sets it up to
+// run x's request within `left`. The cookies survive a reset.
+void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse);
+
+// Where a redirect answer leads, if it is one that is followed.
+std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from);
+
+}  // namespace qql::transfer
