@@ -13,3 +13,6 @@ qql_add_test(cookie_jar_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cookie_jar_test
 # The settings file's lines and where it is looked for.
 qql_add_test(settings_file_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/settings_file_test.cpp
              LIBS qql_lookup Qt6::Core LABELS fetch)
+# The status of many numbers at once over libcurl's multi interface.
+qql_add_test(presence_many_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/presence_many_test.cpp
+             LIBS qql_lookup LABELS fetch TIMEOUT 300)

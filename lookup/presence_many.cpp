@@ -1,0 +1,250 @@
+#include "lookup/presence_many.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <deque>
+#include <vector>
+
+#include "lookup/actions.h"
+#include "lookup/transfer.h"
+#include "lookup/url_split.h"
+
+namespace qql::presence {
+
+namespace {
+
+using std::chrono::milliseconds;
+using transfer::Clock;
+
+// How far answers may run ahead of the oldest one still awaited, in requests per slot: enough
+// that one slow number does not idle the other slots at once, and a bound on what is held.
+constexpr std::size_t kWindowPerSlot = 8;
+
+struct EasyCleanup {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+using Easy = std::unique_ptr<CURL, EasyCleanup>;
+
+struct Slot {
+    Item item;
+    std::optional<Answer> answer;
+    transfer::Exchange x;
+    Clock::time_point deadline;
+    int hop = 0;
+    CURL* handle = nullptr;  // while a request of this slot runs
+};
+
+Answer notAsked(std::string reason) {
+    return {Outcome::NotAsked, std::move(reason)};
+}
+
+std::string seconds(milliseconds ms) {
+    const auto tenths = (ms.count() + 50) / 100;
+    return std::to_string(tenths / 10) +
+           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
+// Why a transfer that libcurl ended with `code` gave no answer.
+std::string failureReason(CURLcode code, const transfer::Exchange& x,
+                          const transfer::Timeouts& limits) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "host not found";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "proxy not found";
+        case CURLE_COULDNT_CONNECT:
+            return "cannot connect";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "no whole answer within " + seconds(limits.whole) +
+                   " (or no connection within " + seconds(limits.connect) + ")";
+        case CURLE_ABORTED_BY_CALLBACK:
+            return x.idleTripped ? "the service stayed silent for " + seconds(limits.idle)
+                                 : "stopped";
+        case CURLE_PARTIAL_FILE:
+            return "answer cut short";
+        case CURLE_GOT_NOTHING:
+            return "the service closed the connection without answering";
+        case CURLE_RECV_ERROR:
+            return "connection lost while reading the answer";
+        case CURLE_SEND_ERROR:
+            return "connection lost while sending the request";
+        case CURLE_WRITE_ERROR:
+            return "answer larger than 64 MiB";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return "redirected to an address that is not http or https";
+        default:
+            return "transfer failed (libcurl error " + std::to_string(static_cast<int>(code)) + ")";
+    }
+}
+
+}  // namespace
+
+struct Asker::State {
+    struct MultiCleanup {
+        void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    };
+
+    std::size_t inFlight;
+    transfer::Timeouts limits = transfer::timeouts();
+    std::unique_ptr<CURLM, MultiCleanup> multi;
+    std::vector<Easy> idle;   // handles ready for the next request
+    std::vector<Easy> busy;   // handles in the multi handle now
+    std::deque<Slot> window;  // front: the oldest number whose answer is not given yet
+    std::size_t running = 0;
+
+    explicit State(std::size_t n) : inFlight(n) {}
+
+    ~State() { abandon(); }
+
+    // Takes every request out of the multi handle (before the handles or the multi go).
+    void abandon() {
+        for (Easy& h : busy) {
+            curl_multi_remove_handle(multi.get(), h.get());
+            idle.push_back(std::move(h));
+        }
+        busy.clear();
+        running = 0;
+        window.clear();
+    }
+
+    CURL* takeHandle() {
+        if (idle.empty()) {
+            Easy h(curl_easy_init());
+            if (!h) return nullptr;
+            idle.push_back(std::move(h));
+        }
+        busy.push_back(std::move(idle.back()));
+        idle.pop_back();
+        return busy.back().get();
+    }
+
+    void giveBack(CURL* h) {
+        curl_multi_remove_handle(multi.get(), h);
+        for (auto it = busy.begin(); it != busy.end(); ++it) {
+            if (it->get() != h) continue;
+            idle.push_back(std::move(*it));
+            *it = std::move(busy.back());
+            busy.pop_back();
+            break;
+        }
+        --running;
+    }
+
+    // Starts (or, after a redirect, continues) the slot's request; gives the answer at once
+    // where it cannot be made.
+    void start(Slot& s) {
+        const auto left = std::chrono::duration_cast<milliseconds>(s.deadline - Clock::now());
+        if (left.count() <= 0) {
+            s.answer = notAsked("no whole answer within " + seconds(limits.whole));
+            return;
+        }
+        if (!multi) multi.reset(curl_multi_init());
+        CURL* h = multi ? takeHandle() : nullptr;
+        if (h == nullptr) {
+            s.answer = notAsked("libcurl cannot be loaded");
+            return;
+        }
+        transfer::prepare(h, s.x, limits, left, transfer::Reuse::Yes);
+        curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(&s));
+        s.handle = h;
+        curl_multi_add_handle(multi.get(), h);
+        ++running;
+    }
+
+    void add(Item item) {
+        Slot& s = window.emplace_back();
+        s.item = std::move(item);
+        if (!s.item.refused.empty()) {
+            s.answer = notAsked(s.item.refused);
+            return;
+        }
+        std::optional<url::Parts> parts =
+            url::split(std::string_view(s.item.address.data(), s.item.address.size()));
+        if (!parts) {
+            s.answer = notAsked("the number cannot be sent in an address");
+            return;
+        }
+        s.x.parts = std::move(*parts);
+        s.deadline = Clock::now() + limits.whole;
+        start(s);
+    }
+
+    void finish(Slot& s, CURLcode code) {
+        giveBack(s.handle);
+        s.handle = nullptr;
+        if (s.x.failure) std::rethrow_exception(s.x.failure);
+        if (code != CURLE_OK) {
+            s.answer = notAsked(failureReason(code, s.x, limits));
+        } else if (auto next = transfer::redirectTarget(s.x.head, s.x.parts)) {
+            if (++s.hop > transfer::kMaxRedirects) {
+                s.answer =
+                    notAsked("more than " + std::to_string(transfer::kMaxRedirects) + " redirects");
+            } else {
+                s.x.parts = std::move(*next);
+                start(s);
+            }
+        } else {
+            const int status = s.x.head.status();
+            if (status == 0)
+                s.answer = notAsked("the answer has no HTTP status line");
+            else if (status < 200 || status > 299)
+                s.answer = notAsked("HTTP status " + std::to_string(status));
+            else
+                s.answer = Answer{
+                    actions::isOnlineReply(s.x.bytes) ? Outcome::Online : Outcome::Offline, {}};
+        }
+        if (s.answer) s.x.bytes = Bytes();  // give the body's block back at once
+    }
+
+    void collectFinished() {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi.get(), &left)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            void* slot = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &slot);
+            finish(*static_cast<Slot*>(slot), m->data.result);
+        }
+    }
+};
+
+Asker::Asker(std::size_t inFlight)
+    : state_(std::make_unique<State>(
+          inFlight < 1 ? 1 : (inFlight > kMaxInFlight ? kMaxInFlight : inFlight))) {}
+
+Asker::~Asker() = default;
+
+bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop) {
+    State& st = *state_;
+    const std::size_t windowLimit = st.inFlight * kWindowPerSlot;
+    bool more = true;
+    struct Abandon {  // whatever way ask() ends, nothing of this round stays in the multi handle
+        State& st;
+        ~Abandon() { st.abandon(); }
+    } abandon{st};
+    for (;;) {
+        if (stop != nullptr && stop->load()) return false;
+        while (more && st.running < st.inFlight && st.window.size() < windowLimit) {
+            std::optional<Item> item = source();
+            if (!item) {
+                more = false;
+                break;
+            }
+            st.add(std::move(*item));
+        }
+        while (!st.window.empty() && st.window.front().answer) {
+            sink(st.window.front().item, *st.window.front().answer);
+            st.window.pop_front();
+        }
+        if (st.window.empty() && !more) return true;
+        if (st.running == 0) continue;  // every item so far was answered without a request
+        const std::size_t before = st.running;
+        int still = 0;
+        curl_multi_perform(st.multi.get(), &still);
+        st.collectFinished();
+        // Nothing ended: wait for the network (libcurl's own timers cut the wait short).
+        if (st.running == before) curl_multi_poll(st.multi.get(), nullptr, 0, 100, nullptr);
+    }
+}
+
+}  // namespace qql::presence

@@ -1,0 +1,64 @@
+// The online status of many numbers, asked as the query button asks for one (the same address,
+// request bytes and test of the reply), up to a number of requests at a time over libcurl's multi
+// interface, the answers given back in the order of the numbers. Unlike the button it tells a
+// number that the service says is offline from one that could not be asked.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "memory/heap.h"
+
+namespace qql::presence {
+
+enum class Outcome {
+    Online,    // the service answered with the online reply
+    Offline,   // the service answered, and the answer is not the online reply
+    NotAsked,  // no answer: no connection, a time-out, an HTTP status that is no success, ...
+};
+
+struct Answer {
+    Outcome outcome = Outcome::NotAsked;
+    std::string reason;  // why it was not asked, in a few words; empty otherwise
+};
+
+// One number to ask about: the label it is given back with, and its presence address; or, when
+// `refused` is not empty, a number that is not sent for that reason.
+struct Item {
+    std::string label;
+    Text address;
+    std::string refused;
+};
+
+inline constexpr std::size_t kDefaultInFlight = 16;
+inline constexpr std::size_t kMaxInFlight = 256;
+
+class Asker {
+public:
+    // At most `inFlight` requests at a time (1 to kMaxInFlight).
+    explicit Asker(std::size_t inFlight);
+    ~Asker();
+    Asker(const Asker&) = delete;
+    Asker& operator=(const Asker&) = delete;
+
+    using Source = std::function<std::optional<Item>()>;  // nothing: no more numbers
+    using Sink = std::function<void(const Item& item, const Answer& answer)>;
+
+    // Asks about every item the source gives and hands each answer to the sink, in the source's
+    // order, as soon as it and all before it are known. Only a bounded number of items is held
+    // at any time, so the source may be endless. Ends early, abandoning the requests under way,
+    // when *stop becomes true (checked at least every 100 ms); gives false then. Throws only
+    // heap::OutOfMemory (and std::bad_alloc).
+    bool ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace qql::presence
