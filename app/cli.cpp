@@ -1,20 +1,19 @@
 #include "app/cli.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageWriter>
-#include <QSaveFile>
-#include <QString>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <new>
-#include <span>
 #include <string_view>
-#include <variant>
-#include <vector>
 
-#include "lookup/actions.h"
+#include "app/command_line.h"
+#include "app/numbers.h"
+#include "app/presence_commands.h"
+#include "app/show_output.h"
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
-#include "lookup/gbk.h"
+#include "lookup/presence_many.h"
 #include "memory/out_of_memory.h"
 #include "picture/picture.h"
 
@@ -22,37 +21,74 @@ namespace qql::app {
 
 namespace {
 
-using Args = std::span<char* const>;
+enum Status { kDone = 0, kFailed = 1, kUsageError = 2 };
 
-enum Status { kDone = 0, kNotWritten = 1, kUsageError = 2 };
+constexpr std::string_view kProgram = "qqlookup";
 
-int status(Args numbers);
-int show(Args args);
-int help(Args args);
-int version(Args args);
+int status(const ReadArgs& args);
+int watch(const ReadArgs& args);
+int show(const ReadArgs& args);
+int help(const ReadArgs& args);
+int version(const ReadArgs& args);
+
+// clang-format off
+// letter  name      value      what it does
+constexpr OptionDef kJobs =
+    {'j',  "jobs",   "N",       "asks up to N numbers at a time, 1 to 256 (16 without it)"};
+constexpr OptionDef kEvery =
+    {0,    "every",  "SECONDS", "asks again every SECONDS, 0.1 to 86400 (60 without it)"};
+constexpr OptionDef kNotify =
+    {0,    "notify", "",        "also shows a desktop notification for each change, through\n"
+                                "the freedesktop notification service (D-Bus); where there is\n"
+                                "none, it says so once and goes on without"};
+constexpr OptionDef kOutput =
+    {'o',  "",       "FILE",    "where the PNG goes (needed). - is standard output. A FILE that\n"
+                                "exists and is no regular file (a device such as /dev/null, a\n"
+                                "FIFO, a socket, /dev/stdout) is written into as it is, never\n"
+                                "replaced; a regular file, also one that a symbolic link points\n"
+                                "to, is replaced whole once the picture is complete"};
+constexpr OptionDef kStatusOptions[] = {kJobs};
+constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
+constexpr OptionDef kShowOptions[] = {kOutput};
 
 struct Command {
     std::string_view name;
     std::string_view alias;
-    int (*run)(Args operands);
+    int (*run)(const ReadArgs& args);
     std::string_view synopsis;  // what follows the program's name
     std::string_view what;      // the help text, one line per line
+    std::span<const OptionDef> options;
 };
 
-// clang-format off
-// name         alias  run       synopsis                what it does
+// name         alias  run       synopsis
 constexpr Command kCommands[] = {
-    {"status",    "",   status,   "status NUMBER...",
-     "asks whether each NUMBER is online, as the query button does, and prints one line\n"
-     "NUMBER<TAB>在线 (online) or NUMBER<TAB>不在线或隐身 (offline or hidden) for each,\n"
-     "in the order given; control characters in NUMBER are printed as \\xNN"},
-    {"show",      "",   show,     "show NUMBER -o FILE",
-     "fetches the QQ Show picture of NUMBER, as the refresh button does, and writes what the\n"
-     "picture box would show first (of an animated picture its first frame) to FILE as PNG"},
+    {"status",    "",   status,   "status [-j N] [--] NUMBER...",
+     "asks whether each NUMBER is online, as the query button does (the same\n"
+     "request), and prints one line for each, in the order given:\n"
+     "NUMBER<TAB>在线 (online), NUMBER<TAB>不在线或隐身 (the service says offline\n"
+     "or hidden), or NUMBER<TAB>未能查询<TAB>REASON when the service could not be\n"
+     "asked (no connection, a time-out, an HTTP status that is no success, an\n"
+     "answer cut short). A NUMBER - reads numbers from standard input, one a\n"
+     "line, as they come. Control characters in NUMBER are printed as \\xNN",
+     kStatusOptions},
+    {"watch",     "",   watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
+     "asks about each NUMBER as status does, again and again, and prints a line\n"
+     "TIME<TAB>NUMBER<TAB>(the words of status) for each at the start and\n"
+     "whenever its answer changes. A number that cannot be asked is said so\n"
+     "once, and once more when it can be again; that never counts as a change.\n"
+     "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
+     kWatchOptions},
+    {"show",      "",   show,     "show -o FILE [--] NUMBER",
+     "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
+     "writes what the picture box would show first (of an animated picture its\n"
+     "first frame) as PNG",
+     kShowOptions},
     {"--help",    "-h", help,     "--help",
-     "prints this help"},
+     "prints this help; COMMAND --help prints the help of the command",
+     {}},
     {"--version", "",   version,  "--version",
-     "prints the version"},
+     "prints the version",
+     {}},
 };
 
 // Qt's own options, handed to Qt as they are when no command is given, in the forms Qt reads
@@ -86,133 +122,167 @@ constexpr QtOption kQtOptions[] = {
     {"nograb",              Value::None},
     {"dograb",              Value::None},
 };
-// clang-format on
 
-constexpr std::string_view kProgram = "qqlookup";
+// What the help and the manual say after the commands.
+constexpr std::string_view kClosing =
+    "Settings: the hosts of the services, the maker's site and number and the fortune\n"
+    "page's address are built in. A file qqlookup/settings.conf under $XDG_CONFIG_HOME\n"
+    "(else ~/.config), then under each folder of $XDG_CONFIG_DIRS (else /etc/xdg), may\n"
+    "replace them, one NAME = VALUE a line, # for comments: presence-host, show-host,\n"
+    "portal-host, chat-host, space-domain and maker-site (HOST or HOST:PORT),\n"
+    "maker-number (digits), fortune-url (an http:// or https:// address). The first\n"
+    "file that sets a name wins. A line that cannot be used is reported on standard\n"
+    "error with its file and line number, and ignored. The windows read it too.\n"
+    "\n"
+    "Time-outs: a request gives up after 4 s of connecting, 3 s without a byte, or 9 s\n"
+    "in all (redirects included).\n"
+    "\n"
+    "Exit status: 0 when done; 1 when show wrote no FILE (no picture, or FILE could not\n"
+    "be written), or the output could not be written or the input read; 2 for wrong\n"
+    "arguments; 3 when status could not ask about some NUMBER; 255 when memory ran out.\n";
+// clang-format on
 
 std::string usageText() {
     std::string text = "Usage: qqlookup [QT-OPTION...]\n";
     for (const Command& c : kCommands)
         text.append("       qqlookup ").append(c.synopsis).append("\n");
+    text.append("       qqlookup COMMAND --help\n");
     return text;
 }
 
-int usageError(std::string_view message) {
-    std::fprintf(stderr, "%s: %.*s\n%sTry 'qqlookup --help' for more.\n", kProgram.data(),
-                 static_cast<int>(message.size()), message.data(), usageText().c_str());
+// The lines of `text`, each with `indent` before it.
+void appendIndented(std::string& out, std::string_view text, std::string_view indent) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.append(indent).append(text.substr(0, end)).append("\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+// A command's head with its text and options, as the help lists it.
+void appendCommand(std::string& out, const Command& c) {
+    std::string head(c.synopsis);
+    if (!c.alias.empty()) head.append(", ").append(c.alias);
+    out.append("  ").append(head).append("\n");
+    appendIndented(out, c.what, "      ");
+    for (const OptionDef& o : c.options) {
+        out.append("      ").append(optionHead(o)).append("\n");
+        appendIndented(out, o.what, "          ");
+    }
+}
+
+int usageError(std::string_view message, const Command* c = nullptr) {
+    const std::string usage = c != nullptr && !c->options.empty()
+                                  ? "Usage: qqlookup " + std::string(c->synopsis) + "\n"
+                                  : usageText();
+    const std::string more = c != nullptr && !c->options.empty()
+                                 ? "qqlookup " + std::string(c->name) + " --help"
+                                 : std::string("qqlookup --help");
+    std::fprintf(stderr, "%s: %.*s\n%sTry '%s' for more.\n", kProgram.data(),
+                 static_cast<int>(message.size()), message.data(), usage.c_str(), more.c_str());
     return kUsageError;
+}
+
+const Command& command(std::string_view name) {
+    for (const Command& c : kCommands)
+        if (c.name == name) return c;
+    return kCommands[0];
+}
+
+// A command's message, with the command's name before it.
+int usageOf(std::string_view name, const std::string& message) {
+    return usageError(std::string(name) + ": " + message, &command(name));
 }
 
 // Output that could not be written is a failure, not a success.
 int finish(int statusCode) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram.data());
-        return statusCode == kDone ? kNotWritten : statusCode;
+        return statusCode == kDone ? kFailed : statusCode;
     }
     return statusCode;
 }
 
-// The number as the number box would hold it: arguments are in the locale's encoding (UTF-8),
-// the lookups speak GBK.
-Text numberText(const char* argument) {
-    return toGbk(QString::fromLocal8Bit(argument));
+std::optional<std::size_t> jobs(const ReadArgs& args) {
+    const std::optional<std::string> v = args.value(kJobs);
+    if (!v) return presence::kDefaultInFlight;
+    std::size_t n = 0;
+    const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (error != std::errc() || end != v->data() + v->size() || n < 1 || n > presence::kMaxInFlight)
+        return std::nullopt;
+    return n;
 }
 
-// The number as the user gave it, on one line whatever it holds.
-std::string printable(std::string_view argument) {
-    std::string out;
-    for (const char c : argument) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            out += escaped;
-        } else {
-            out += c;
-        }
+int status(const ReadArgs& args) {
+    const std::optional<std::size_t> n = jobs(args);
+    if (!n) return usageOf("status", "-j needs a number from 1 to 256");
+    if (args.operands.empty()) return usageOf("status", "no NUMBER given");
+    return runStatus({args.operands, *n});
+}
+
+int watch(const ReadArgs& args) {
+    const std::optional<std::size_t> n = jobs(args);
+    if (!n) return usageOf("watch", "-j needs a number from 1 to 256");
+    double seconds = 60;
+    if (const std::optional<std::string> v = args.value(kEvery)) {
+        const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), seconds);
+        if (error != std::errc() || end != v->data() + v->size() || !std::isfinite(seconds) ||
+            seconds < 0.1 || seconds > 86400)
+            return usageOf("watch", "--every needs a number of seconds from 0.1 to 86400");
     }
-    return out;
+    if (args.operands.empty()) return usageOf("watch", "no NUMBER given");
+    for (const char* number : args.operands)
+        if (std::string_view(number) == "-")
+            return usageOf("watch", "the numbers to watch are given as arguments, not as -");
+    const auto every = std::chrono::milliseconds(std::llround(seconds * 1000));
+    return runWatch({args.operands, *n, every, args.has(kNotify)});
 }
 
-int status(Args numbers) {
-    if (numbers.empty()) return usageError("status: no NUMBER given");
-    for (const char* number : numbers) {
-        // The query button's presence lookup, byte for byte: same address, same fetch, same test.
-        const bool online = actions::isOnlineReply(fetch(address::presence(numberText(number))));
-        std::printf("%s\t%s\n", printable(number).c_str(), online ? "在线" : "不在线或隐身");
-        std::fflush(stdout);
-    }
-    return kDone;
-}
+// PNG at a low zlib effort: a few per cent larger than the default effort's, in a fraction of
+// its time.
+constexpr int kPngCompression = 1;
 
-// What `show` is asked for, once its arguments have been read.
-struct ShowRequest {
-    const char* number = nullptr;
-    const char* file = nullptr;
-};
+int show(const ReadArgs& args) {
+    const std::optional<std::string> file = args.value(kOutput);
+    if (args.operands.empty()) return usageOf("show", "no NUMBER given");
+    if (args.operands.size() > 1) return usageOf("show", "more than one NUMBER");
+    if (!file) return usageOf("show", "no -o FILE given");
+    if (file->empty()) return usageOf("show", "-o needs a FILE");
+    const char* number = args.operands.front();
 
-// The request, or the usage error's exit status.
-std::variant<ShowRequest, int> parseShow(Args args) {
-    ShowRequest r;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (a == "-o") {
-            if (i + 1 == args.size()) return usageError("show: -o needs a FILE");
-            if (r.file != nullptr) return usageError("show: more than one -o FILE");
-            r.file = args[++i];
-        } else if (a.size() > 1 && a.front() == '-' && a != "--") {
-            return usageError("show: unknown option " + std::string(a));
-        } else {
-            if (a == "--") {
-                if (++i == args.size()) break;
-            }
-            if (r.number != nullptr) return usageError("show: more than one NUMBER");
-            r.number = args[i];
-        }
-    }
-    if (r.number == nullptr) return usageError("show: no NUMBER given");
-    if (r.file == nullptr) return usageError("show: no -o FILE given");
-    return r;
-}
-
-int writeShow(const ShowRequest& r) {
-    const picture::Picture picture =
-        picture::decode(fetch(address::showImage(numberText(r.number))));
+    const picture::Picture picture = picture::decode(fetch(address::showImage(numberText(number))));
     if (picture.isNull()) {
         std::fprintf(
             stderr, "%s: show: the answer for %s is no picture that can be shown; %s not written\n",
-            kProgram.data(), printable(r.number).c_str(), r.file);
-        return kNotWritten;
+            kProgram.data(), printable(number).c_str(), file->c_str());
+        return kFailed;
     }
-    // Written beside the target and renamed over it at the end: a failure leaves no half file.
-    QSaveFile out(QFile::decodeName(r.file));
-    QImageWriter writer(&out, "png");
-    const auto failed = [&](const QString& why) {
-        out.cancelWriting();
-        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), r.file,
-                     why.toLocal8Bit().constData());
-        return kNotWritten;
-    };
-    if (!out.open(QIODevice::WriteOnly)) return failed(out.errorString());
-    if (!writer.write(picture.first)) return failed(writer.errorString());
-    if (!out.commit()) return failed(out.errorString());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setCompression(kPngCompression);
+    if (!writer.write(picture.first)) {
+        std::fprintf(stderr, "%s: show: cannot make the PNG: %s\n", kProgram.data(),
+                     writer.errorString().toLocal8Bit().constData());
+        return kFailed;
+    }
+    if (const std::optional<std::string> why = writeOutput(file->c_str(), png)) {
+        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), file->c_str(),
+                     why->c_str());
+        return kFailed;
+    }
     return kDone;
 }
 
-int show(Args args) {
-    const std::variant<ShowRequest, int> parsed = parseShow(args);
-    if (const int* usage = std::get_if<int>(&parsed)) return *usage;
-    return writeShow(std::get<ShowRequest>(parsed));
-}
-
-int help(Args args) {
-    if (!args.empty()) return usageError("--help takes no operand");
+int help(const ReadArgs& args) {
+    if (!args.operands.empty()) return usageError("--help takes no operand");
     std::fputs(helpText().c_str(), stdout);
     return kDone;
 }
 
-int version(Args args) {
-    if (!args.empty()) return usageError("--version takes no operand");
+int version(const ReadArgs& args) {
+    if (!args.operands.empty()) return usageError("--version takes no operand");
     std::printf("qqlookup %s\n", QQLOOKUP_VERSION);
     return kDone;
 }
@@ -221,6 +291,30 @@ const Command* findCommand(std::string_view name) {
     for (const Command& c : kCommands)
         if (name == c.name || (!c.alias.empty() && name == c.alias)) return &c;
     return nullptr;
+}
+
+// The help of one command.
+std::string commandHelp(const Command& c) {
+    std::string text = "Usage: qqlookup " + std::string(c.synopsis) + "\n\n";
+    appendCommand(text, c);
+    return text;
+}
+
+int runOne(const Command& c, Args rest) {
+    if (c.options.empty()) {  // --help, --version: nothing to read but operands
+        ReadArgs plain;
+        for (const char* a : rest) plain.operands.push_back(a);
+        return c.run(plain);
+    }
+    const ReadResult read = readArgs(rest, c.options);
+    if (!read.args) return usageOf(c.name, read.error);
+    if (read.args->help) {
+        if (!read.args->operands.empty() || !read.args->options.empty())
+            return usageOf(c.name, "--help goes alone");
+        std::fputs(commandHelp(c).c_str(), stdout);
+        return kDone;
+    }
+    return c.run(*read.args);
 }
 
 // How many arguments the Qt option at args[0] takes up (itself and its value); 0 if it is none.
@@ -256,22 +350,10 @@ std::string helpText() {
         "\n"
         "Without arguments, or with Qt's own options only (such as -platform NAME or\n"
         "-display DISPLAY), opens the main window. The commands below open no window,\n"
-        "no browser, and need no display.\n\n";
-    for (const Command& c : kCommands) {
-        std::string head(c.synopsis);
-        if (!c.alias.empty()) head.append(", ").append(c.alias);
-        text.append("  ").append(head).append("\n");
-        std::string_view what = c.what;
-        while (!what.empty()) {
-            const std::size_t end = what.find('\n');
-            text.append("      ").append(what.substr(0, end)).append("\n");
-            what.remove_prefix(end == std::string_view::npos ? what.size() : end + 1);
-        }
-    }
-    text +=
-        "\n"
-        "Exit status: 0 when done; 1 when show wrote no FILE (no picture, or FILE could not\n"
-        "be written) or the output could not be written; 2 for wrong arguments.\n";
+        "no browser, and need no display. A command's options come before its operands;\n"
+        "an operand that begins with - goes after --.\n\n";
+    for (const Command& c : kCommands) appendCommand(text, c);
+    text.append("\n").append(kClosing);
     return text;
 }
 
@@ -279,7 +361,7 @@ std::optional<int> runCommand(int argc, char** argv) {
     const Args args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     if (args.empty()) return std::nullopt;
     if (const Command* c = findCommand(args[0])) {
-        return heap::catchOutOfMemory([&] { return finish(c->run(args.subspan(1))); },
+        return heap::catchOutOfMemory([&] { return finish(runOne(*c, args.subspan(1))); },
                                       [](const std::string& message) {
                                           std::fprintf(stderr, "%s: %s\n", kProgram.data(),
                                                        message.c_str());

@@ -6,8 +6,8 @@
 
 #include "hooks/hooks.h"
 #include "lookup/cookie_store.h"
-#include "lookup/proxy.h"
 #include "lookup/gbk.h"
+#include "lookup/proxy.h"
 
 namespace qql::transfer {
 
@@ -54,7 +54,7 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
 std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     x.lastByte = Clock::now();
-    x.head.line(std::string_data, size);
+    x.head.line(std::string_view(data, size));
     return size;
 }
 
@@ -77,8 +77,8 @@ Text requestTarget(const url::Parts& parts, std::string_view proxy) {
 // cookie paths (and builds a digest's uri) from this address's path, so it carries the path and
 // query too, with the spaces and high bytes that its parser refuses or would encode escaped.
 Text curlAddress(const url::Parts& parts) {
-    Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", parts.host,
-                     ":", decimal(parts.port)});
+    Text out = join({parts.scheme == url::Scheme::Https ? "https://" : "http://", parts.host, ":",
+                     decimal(parts.port)});
     appendPercentEncoded(out, parts.target(),
                          [](unsigned char b) { return b == ' ' || b >= 0x80; });
     return out;
@@ -140,7 +140,7 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
 
 std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from) {
     if (head.status() < 300 || head.status() > 399 || head.location().empty()) return std::nullopt;
-    return url::split(view(url::resolve(from, head.location())));
+    return url::split(url::resolve(from, head.location()));
 }
 
 }  // namespace qql::transfer

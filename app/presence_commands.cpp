@@ -1,0 +1,188 @@
+#include "app/presence_commands.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/notifier.h"
+#include "app/numbers.h"
+#include "lookup/presence_many.h"
+
+namespace qql::app {
+
+namespace {
+
+using presence::Answer;
+using presence::Item;
+using presence::Outcome;
+
+// The words a line says, after the number: the two of the query button's caption, and one for
+// a number the service could not be asked about, followed by why.
+std::string_view word(Outcome o) {
+    switch (o) {
+        case Outcome::Online:
+            return "在线";
+        case Outcome::Offline:
+            return "不在线或隐身";
+        case Outcome::NotAsked:
+            return "未能查询";
+    }
+    return {};
+}
+
+// Writes one whole line and flushes it, so that a reader never sees half a line.
+bool writeLine(const std::string& line) {
+    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+           std::fflush(stdout) == 0;
+}
+
+std::string lineFor(std::string_view label, const Answer& a) {
+    std::string line(label);
+    line.append("\t").append(word(a.outcome));
+    if (a.outcome == Outcome::NotAsked) line.append("\t").append(a.reason);
+    return line + "\n";
+}
+
+}  // namespace
+
+int runStatus(const StatusRequest& r) {
+    NumberSource numbers(r.numbers, stdin);
+    presence::Asker asker(r.jobs);
+    bool someNotAsked = false;
+    asker.ask([&] { return numbers.next(); },
+              [&](const Item& item, const Answer& a) {
+                  someNotAsked |= a.outcome == Outcome::NotAsked;
+                  writeLine(lineFor(item.label, a));
+              });
+    if (numbers.readFailed()) {
+        std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
+        return 1;
+    }
+    return someNotAsked ? 3 : 0;
+}
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void requestStop(int) {
+    stopRequested = true;
+}
+
+// SIGINT and SIGTERM ask the watch to stop, for as long as it runs.
+class StopOnSignals {
+public:
+    StopOnSignals() {
+        stopRequested = false;
+        struct sigaction a {};
+        a.sa_handler = requestStop;
+        sigemptyset(&a.sa_mask);
+        a.sa_flags = SA_RESTART;  // a line being written is written whole
+        sigaction(SIGINT, &a, &oldInt_);
+        sigaction(SIGTERM, &a, &oldTerm_);
+    }
+    ~StopOnSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
+};
+
+std::string timeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    return text;
+}
+
+// What the watch knows of one number.
+struct Watched {
+    presence::Item item;
+    std::optional<Outcome> known;  // the last answer of the service
+    bool failing = false;          // the last lookup could not ask
+};
+
+// Sleeps until `until` or a stop request, whichever comes first.
+void sleepUntil(std::chrono::steady_clock::time_point until) {
+    using namespace std::chrono_literals;
+    while (!stopRequested && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            100ms, until - std::chrono::steady_clock::now()));
+}
+
+}  // namespace
+
+int runWatch(const WatchRequest& r) {
+    const StopOnSignals stopOnSignals;
+    std::vector<Watched> watched;
+    for (const char* n : r.numbers) watched.push_back({presenceItem(n), std::nullopt, false});
+
+    // Notifications need Qt's event dispatcher for the bus connection.
+    int argc = 1;
+    char name[] = "qqlookup";
+    char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> app;
+    std::optional<Notifier> notifier;
+    if (r.notify) {
+        app.emplace(argc, argv);
+        notifier.emplace();
+    }
+
+    presence::Asker asker(r.jobs);
+    bool written = true;
+    for (bool first = true; !stopRequested && written; first = false) {
+        const auto roundStart = std::chrono::steady_clock::now();
+        std::size_t asked = 0, answered = 0;
+        const bool whole = asker.ask(
+            [&]() -> std::optional<Item> {
+                if (asked == watched.size()) return std::nullopt;
+                return watched[asked++].item;
+            },
+            [&](const Item&, const Answer& a) {
+                Watched& w = watched[answered++];
+                std::string says;
+                bool changed = false;
+                if (a.outcome == Outcome::NotAsked) {
+                    if (!w.failing) says = lineFor(w.item.label, a);  // once, until it can again
+                    w.failing = true;
+                } else {
+                    changed = w.known && *w.known != a.outcome;
+                    if (first || changed || w.failing) says = lineFor(w.item.label, a);
+                    w.failing = false;
+                    w.known = a.outcome;
+                }
+                if (!says.empty() && written) written = writeLine(timeStamp() + "\t" + says);
+                if (changed && notifier) {
+                    notifier->show(
+                        QStringLiteral("QQ:") + QString::fromUtf8(w.item.label) +
+                            (a.outcome == Outcome::Online ? QStringLiteral(" [在线]")
+                                                          : QStringLiteral(" [不在线或隐身]")),
+                        QString::fromStdString(timeStamp()));
+                }
+            },
+            &stopRequested);
+        if (!whole) break;
+        sleepUntil(roundStart + r.every);
+    }
+    if (!written) {
+        std::fprintf(stderr, "qqlookup: watch: cannot write to standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qql::app

@@ -1,0 +1,27 @@
+// The commands that ask the presence service: status (each number once) and watch (again and
+// again, telling changes).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+namespace qql::app {
+
+struct StatusRequest {
+    std::vector<const char*> numbers;  // "-": the lines of standard input
+    std::size_t jobs;
+};
+// 0 when every number was asked, 3 when some could not be.
+int runStatus(const StatusRequest& r);
+
+struct WatchRequest {
+    std::vector<const char*> numbers;
+    std::size_t jobs;
+    std::chrono::milliseconds every;
+    bool notify;
+};
+// Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
+int runWatch(const WatchRequest& r);
+
+}  // namespace qql::app

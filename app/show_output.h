@@ -1,0 +1,18 @@
+// Where `show -o` writes its picture. "-" is standard output. A target that exists and is no
+// regular file (a device such as /dev/null, a FIFO, a socket, a terminal), and the names of the
+// process's own open files (/dev/stdout, /dev/fd/N, /proc/self/fd/N), are written into as they
+// are, never replaced. Anything else is a regular file, written beside its place and renamed over
+// it once complete, so that a failure leaves no half file; a symbolic link to one keeps pointing
+// at it and it is replaced whole.
+#pragma once
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+
+namespace qql::app {
+
+// Why the bytes could not be written; nothing when they were, whole.
+std::optional<std::string> writeOutput(const char* target, const QByteArray& bytes);
+
+}  // namespace qql::app
