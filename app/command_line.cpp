@@ -24,8 +24,9 @@ bool looksLikeOption(std::string_view a) {
 
 std::optional<std::string> ReadArgs::value(const OptionDef& def) const {
     std::optional<std::string> last;
+    // Tables hold copies of the definitions: the same option is the same letter and name.
     for (const auto& [o, v] : options)
-        if (o == &def) last = v;
+        if (o->letter == def.letter && o->name == def.name) last = v;
     return last;
 }
 

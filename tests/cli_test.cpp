@@ -1,79 +1,31 @@
 // The command line of the real executable, run without any display against loopback servers
 // standing in for the presence and show image services: what it prints, the request bytes on the
 // wire, the files it writes, and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "picture/picture.h"
+#include "tests/cli_fixture.h"
 #include "tests/picture_fixtures.h"
-#include "tests/support/http_server.h"
-#include "tests/support/scoped_env.h"
 
 namespace qql {
 namespace {
 
 using test::HttpServer;
-
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-class CommandLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* name : test::kProxyVariables) ::unsetenv(name);
-        server_.reset();
-    }
-
-    // The tool without a display: no X, no Wayland, no platform chosen for it.
-    Outcome run(const QStringList& args, bool windows = false) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PRESENCE_HOST"),
-                   QString::fromStdString(server_.host()));
-        env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_SHOW_HOST"),
-                   QString::fromStdString(server_.host()));
-        // A window or a browser would leave a trace here.
-        env.insert(QStringLiteral("QQLOOKUP_TEST_OPENED"), dir_.filePath(QStringLiteral("opened")));
-        env.insert(QStringLiteral("QQLOOKUP_TEST_BOXES"), dir_.filePath(QStringLiteral("boxes")));
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QQLOOKUP_EXE), args);
-        Outcome r;
-        if (!p.waitForFinished(30000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "the tool did not end: " << args.join(' ').toStdString();
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        if (!windows) {
-            EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("opened"))));
-            EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("boxes"))));
-        }
-        return r;
-    }
-    std::string request(const std::string& target) const {
-        return "GET " + target + " HTTP/1.0\r\nHost: " + server_.host() +
-               "\r\nUser-Agent: " + kUserAgent + "\r\nAccept: */*\r\n\r\n";
-    }
-    QString file(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-
-    HttpServer server_;
-    QTemporaryDir dir_;
-};
 
 // --- arguments ----------------------------------------------------------------------------------
 
@@ -81,7 +33,7 @@ TEST_F(CommandLine, HelpAndVersionPrintAndEnd) {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: qqlookup")) << help.out.toStdString();
-    EXPECT_TRUE(help.out.contains("status NUMBER..."));
+    EXPECT_TRUE(help.out.contains("status [-j N] [--] NUMBER..."));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("-h")}).out, help.out);
 
@@ -130,13 +82,44 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongArguments{{"-platform"}, "unknown option -platform"},
                       WrongArguments{{"-platform=offscreen"}, "unknown option -platform=offscreen"},
                       WrongArguments{{"status"}, "no NUMBER"},
+                      WrongArguments{{"status", "--"}, "no NUMBER"},
+                      WrongArguments{{"status", "10000", "-o", "x"}, "option -o after an operand"},
+                      WrongArguments{{"status", "--frob", "1"}, "status: unknown option --frob"},
+                      WrongArguments{{"status", "-x"}, "status: unknown option -x"},
+                      WrongArguments{{"status", "-j", "0", "1"}, "from 1 to 256"},
+                      WrongArguments{{"status", "-j257", "1"}, "from 1 to 256"},
+                      WrongArguments{{"status", "--jobs=many", "1"}, "from 1 to 256"},
+                      WrongArguments{{"status", "-j"}, "option -j needs a N"},
+                      WrongArguments{{"status", "1", "--help"}, "option --help after an operand"},
+                      WrongArguments{{"status", "--help", "1"}, "--help goes alone"},
+                      WrongArguments{{"watch"}, "watch: no NUMBER"},
+                      WrongArguments{{"watch", "--every", "0", "1"}, "from 0.1 to 86400"},
+                      WrongArguments{{"watch", "--every=1e9", "1"}, "from 0.1 to 86400"},
+                      WrongArguments{{"watch", "--every=nan", "1"}, "from 0.1 to 86400"},
+                      WrongArguments{{"watch", "--notify=yes", "1"}, "--notify takes no value"},
+                      WrongArguments{{"watch", "-"}, "not as -"},
                       WrongArguments{{"show"}, "no NUMBER"},
                       WrongArguments{{"show", "1"}, "no -o FILE"},
-                      WrongArguments{{"show", "1", "-o"}, "-o needs a FILE"},
-                      WrongArguments{{"show", "1", "2", "-o", "f.png"}, "more than one NUMBER"},
-                      WrongArguments{{"show", "1", "-x", "-o", "f.png"}, "unknown option -x"},
+                      WrongArguments{{"show", "-o"}, "option -o needs a FILE"},
+                      WrongArguments{{"show", "-o", "", "1"}, "-o needs a FILE"},
+                      WrongArguments{{"show", "-o", "f.png", "1", "2"}, "more than one NUMBER"},
+                      WrongArguments{{"show", "-x", "-o", "f.png", "1"}, "unknown option -x"},
+                      WrongArguments{{"show", "1", "-o", "f.png"}, "option -o after an operand"},
                       WrongArguments{{"--help", "status"}, "takes no operand"},
                       WrongArguments{{"--version", "1"}, "takes no operand"}));
+
+// Each command's own help: how to use it, on standard output, and nothing asked.
+TEST_F(CommandLine, EachCommandSaysHowToUseIt) {
+    for (const char* command : {"status", "watch", "show"}) {
+        const Outcome r = run({QString::fromLatin1(command), QStringLiteral("--help")});
+        EXPECT_EQ(r.exitCode, 0) << command << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("Usage: qqlookup " + QByteArray(command) + " "))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        EXPECT_EQ(run({QString::fromLatin1(command), QStringLiteral("-h")}).out, r.out);
+    }
+    EXPECT_TRUE(server_.requests().empty());
+}
 
 // --- status -------------------------------------------------------------------------------------
 
@@ -145,6 +128,7 @@ TEST_F(CommandLine, StatusAsksForEachNumberInOrderAsTheQueryButtonDoes) {
     server_.route("/getonline?Type=1&222:", test::reply(200, "online[0]=0;"));
     server_.route("/getonline?Type=1&333:", test::reply(200, std::string("online[0]=1;\0x", 14)));
     server_.route("/getonline?Type=1&444:", test::reply(200, "online[0]=1;\n"));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
     const Outcome r = run({"status", "222", "111", "", "中文", "333", "444"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("222\t不在线或隐身\n"
@@ -153,31 +137,121 @@ TEST_F(CommandLine, StatusAsksForEachNumberInOrderAsTheQueryButtonDoes) {
                                                        "中文\t不在线或隐身\n"
                                                        "333\t在线\n"
                                                        "444\t不在线或隐身\n"));
-    const auto asked = server_.requests();
-    ASSERT_EQ(asked.size(), 6u);
-    const char* targets[] = {"222", "111", "", "\xD6\xD0\xCE\xC4", "333", "444"};
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(asked[i].raw, request(std::string("/getonline?Type=1&") + targets[i] + ":"));
+    // Asked at once, they arrive in any order; each is the query button's request.
+    std::multiset<std::string> asked, expected;
+    for (const test::Request& q : server_.requests()) asked.insert(q.raw);
+    for (const char* n : {"222", "111", "", "\xD6\xD0\xCE\xC4", "333", "444"})
+        expected.insert(request(std::string("/getonline?Type=1&") + n + ":"));
+    EXPECT_EQ(asked, expected);
 }
 
-TEST_F(CommandLine, StatusOfANumberThatCannotBeSentSaysNotOnlineOnOneLine) {
+TEST_F(CommandLine, StatusOfANumberThatCannotBeSentSaysNotAskedOnOneLine) {
     server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
     const Outcome r = run({QStringLiteral("status"), QStringLiteral("1\n2"), QStringLiteral("7")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("1\\x0A2\t不在线或隐身\n7\t在线\n"));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(
+        QString::fromUtf8(r.out),
+        QStringLiteral("1\\x0A2\t未能查询\tthe number cannot be sent in an address\n7\t在线\n"));
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].target, "/getonline?Type=1&7:");
 }
 
-TEST_F(CommandLine, StatusWithTheServiceDroppingEveryConnectionSaysNotOnline) {
+TEST_F(CommandLine, StatusWithTheServiceDroppingEveryConnectionSaysNotAsked) {
     server_.fallback([](const test::Request&) {
         test::Answer a;
         a.end = test::Answer::End::Reset;
         return a;
     });
     const Outcome r = run({QStringLiteral("status"), QStringLiteral("5")});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("5\t不在线或隐身\n"));
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("5\t未能查询\tconnection lost while reading the answer\n"));
+}
+
+// Every outcome in one run: the answered ones as the query button would tell them, the others
+// not asked with a reason, and the exit status that says some were not asked.
+TEST_F(CommandLine, StatusTellsNotAskedFromOfflineAndSaysSoInItsExitStatus) {
+    test::Answer silent;
+    silent.end = test::Answer::End::Hang;
+    test::Answer cut{test::head(200, {"Content-Length: 40"}) + "online[0]=1;"};
+    server_.route("/getonline?Type=1&1:", test::reply(200, "online[0]=1;"));
+    server_.route("/getonline?Type=1&2:", test::reply(200, "online[0]=0;"));
+    server_.route("/getonline?Type=1&3:", test::reply(500, "online[0]=1;"));
+    server_.route("/getonline?Type=1&4:", silent);
+    server_.route("/getonline?Type=1&5:", cut);
+    Extra extra{{}, environment()};
+    extra.env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"),
+                     QStringLiteral("4000,1000,9000"));
+    const Outcome r = run({"status", "1", "2", "3", "4", "5"}, extra);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("1\t在线\n"
+                             "2\t不在线或隐身\n"
+                             "3\t未能查询\tHTTP status 500\n"
+                             "4\t未能查询\tthe service stayed silent for 1 s\n"
+                             "5\t未能查询\tanswer cut short\n"));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+// The numbers of "-" come from standard input in order among the others: a CR before the line
+// break dropped, empty lines skipped, a line too long refused without being sent.
+TEST_F(CommandLine, StatusReadsNumbersFromStandardInputInTheirPlace) {
+    server_.fallback([](const test::Request& r) {
+        return test::reply(
+            200, r.target.find("&1") != std::string::npos ? "online[0]=1;" : "online[0]=0;");
+    });
+    const QByteArray input = "11\r\n\n12\n" + QByteArray(5000, '9') + "\n13";
+    const Outcome r = run({"status", "-j", "2", "10", "-", "14"}, Extra{input, environment()});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_EQ(
+        QString::fromUtf8(r.out),
+        QStringLiteral("10\t在线\n11\t在线\n12\t在线\n") + QString(32, QLatin1Char('9')) +
+            QStringLiteral("...\t未能查询\ta line longer than 4096 bytes\n13\t在线\n14\t在线\n"));
+    EXPECT_EQ(server_.requests().size(), 5u);
+}
+
+// Each answer waits until four requests are there at once: asked one after the other, the first
+// would wait in vain and come back an error.
+TEST_F(CommandLine, StatusAsksAsManyAtOnceAsItIsTold) {
+    std::mutex m;
+    std::condition_variable arrived;
+    int waiting = 0;
+    server_.fallback([&](const test::Request&) {
+        std::unique_lock lock(m);
+        ++waiting;
+        arrived.notify_all();
+        const bool together =
+            arrived.wait_for(lock, std::chrono::seconds(5), [&] { return waiting >= 4; });
+        return together ? test::reply(200, "online[0]=1;") : test::reply(503, "alone");
+    });
+    Extra extra{{}, environment()};
+    extra.env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"),
+                     QStringLiteral("4000,8000,9000"));
+    const Outcome r = run({"status", "-j", "4", "1", "2", "3", "4", "5", "6", "7", "8"}, extra);
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out.count("\t在线\n"), 8) << r.out.toStdString();
+}
+
+// The settings file points the installed tool at another service, without the test seam; its
+// bad lines are reported by file and line and do not stop it.
+TEST_F(CommandLine, StatusUsesTheServiceThatTheSettingsFileNames) {
+    server_.route("/getonline?Type=1&8:", test::reply(200, "online[0]=1;"));
+    QDir(dir_.path()).mkpath(QStringLiteral("config/qqlookup"));
+    const QString path = dir_.filePath(QStringLiteral("config/qqlookup/settings.conf"));
+    QFile settings(path);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("# the loopback service\nshow-host = http://x\npresence-host = " +
+                   QByteArray::fromStdString(server_.host()) + "\n");
+    settings.close();
+    Extra extra{{}, environment(false)};
+    extra.env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    extra.env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir_.filePath(QStringLiteral("none")));
+    const Outcome r = run({"status", "8"}, extra);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("8\t在线\n"));
+    EXPECT_TRUE(r.err.startsWith("qqlookup: " + path.toUtf8() + ":2: show-host: "))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
 }
 
 // --- show ---------------------------------------------------------------------------------------
@@ -197,7 +271,7 @@ TEST_F(CommandLine, ShowWritesTheFirstFrameAsPng) {
     const test::Blob gif = twoFrameGif();
     server_.route("/42/10/00", test::reply(200, asString(gif)));
     const Outcome r =
-        run({QStringLiteral("show"), QStringLiteral("42"), QStringLiteral("-o"), file("shot.png")});
+        run({QStringLiteral("show"), QStringLiteral("-o"), file("shot.png"), QStringLiteral("42")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_EQ(server_.requests().size(), 1u);
     EXPECT_EQ(server_.requests()[0].raw, request("/42/10/00"));
@@ -232,7 +306,7 @@ TEST_P(ShowWritesNothing, AndSaysWhyWithStatus1) {
     old.close();
     const QString target = QDir(dir_.path()).filePath(c.target);
     const Outcome r =
-        run({QStringLiteral("show"), QStringLiteral("42"), QStringLiteral("-o"), target});
+        run({QStringLiteral("show"), QStringLiteral("-o"), target, QStringLiteral("42")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
@@ -256,6 +330,56 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write"},
         Unwritten{"FolderInTheWay", asString(twoFrameGif()), QStringLiteral("."), "cannot write"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What is there and is no regular file is written into, never replaced; "-" is standard output;
+// a symbolic link to a regular file stays a link and its file is replaced whole.
+TEST_F(CommandLine, ShowWritesIntoWhatIsNoRegularFile) {
+    const test::Blob gif = twoFrameGif();
+    server_.route("/42/10/00", test::reply(200, asString(gif)));
+    const auto isPng = [](const QByteArray& b) { return b.startsWith("\x89PNG\r\n\x1a\n"); };
+    const QStringList show{QStringLiteral("show"), QStringLiteral("-o")};
+
+    for (const char* stdoutName : {"-", "/dev/stdout"}) {
+        const Outcome r = run(show + QStringList{QString::fromLatin1(stdoutName), "42"});
+        EXPECT_EQ(r.exitCode, 0) << stdoutName << ": " << r.err.toStdString();
+        EXPECT_TRUE(isPng(r.out)) << stdoutName;
+        EXPECT_FALSE(QImage::fromData(r.out, "PNG").isNull()) << stdoutName;
+    }
+
+    const QString fifo = file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QByteArray fromFifo;
+    std::thread reader([&] {
+        QFile f(fifo);
+        if (f.open(QIODevice::ReadOnly)) fromFifo = f.readAll();
+    });
+    const Outcome toFifo = run(show + QStringList{fifo, "42"});
+    // A reader still waiting for a writer (the tool wrote nothing) is let go.
+    if (const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+        ::close(fd);
+    reader.join();
+    EXPECT_EQ(toFifo.exitCode, 0) << toFifo.err.toStdString();
+    EXPECT_TRUE(isPng(fromFifo));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const Outcome toNull = run(show + QStringList{"/dev/null", "42"});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err.toStdString();
+    ASSERT_EQ(::lstat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    QFile old(file("real.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("before");
+    old.close();
+    ASSERT_TRUE(QFile::link(file("real.png"), file("link.png")));
+    const Outcome toLink = run(show + QStringList{file("link.png"), "42"});
+    EXPECT_EQ(toLink.exitCode, 0) << toLink.err.toStdString();
+    EXPECT_TRUE(QFileInfo(file("link.png")).isSymLink());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(isPng(old.readAll()));
+}
 
 }  // namespace
 }  // namespace qql
