@@ -9,3 +9,5 @@ set_tests_properties(manual_test PROPERTIES LABELS cli)
 # The sample service of scripts/run --demo, as the tool's command line sees it.
 add_test(NAME demo_test COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-demo $<TARGET_FILE:qqlookup>)
 set_tests_properties(demo_test PROPERTIES LABELS cli)
+# watch: changes, outages, its end, and desktop notifications on a private session bus.
+qql_add_test(watch_test QT SOURCES watch_test.cpp LIBS Qt6::DBus LABELS cli TIMEOUT 300)

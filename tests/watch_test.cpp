@@ -1,0 +1,230 @@
+// `watch` against a loopback service that changes its answers while it runs: the lines at start
+// and on each change, an outage said once and its end once, a slow service, the end on SIGTERM,
+// and the desktop notifications through a notification service on a private session bus.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <atomic>
+
+#include "tests/cli_fixture.h"
+
+namespace qql {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum Phase { kOnline, kOffline, kError, kSilent };
+
+class Watch : public CommandLine {
+protected:
+    void SetUp() override {
+        CommandLine::SetUp();
+        // The number 7 answers as the phase says; 8 is online throughout.
+        server_.fallback([this](const test::Request& r) {
+            if (r.target != "/getonline?Type=1&7:") return test::reply(200, "online[0]=1;");
+            ++asked7_;
+            switch (phase_.load()) {
+                case kOnline:
+                    return test::reply(200, "online[0]=1;");
+                case kOffline:
+                    return test::reply(200, "online[0]=0;");
+                case kError:
+                    return test::reply(500, "online[0]=0;");
+                case kSilent:
+                    break;
+            }
+            test::Answer silent;
+            silent.end = test::Answer::End::Hang;
+            return silent;
+        });
+    }
+    void TearDown() override {
+        if (tool_.state() != QProcess::NotRunning) {
+            tool_.kill();
+            tool_.waitForFinished();
+        }
+    }
+
+    void start(const QStringList& args, QProcessEnvironment env) {
+        env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"),
+                   QStringLiteral("2000,500,3000"));
+        tool_.setProcessEnvironment(env);
+        tool_.start(QStringLiteral(QQLOOKUP_EXE), args);
+        ASSERT_TRUE(tool_.waitForStarted());
+    }
+    // Lets the tool run (and Qt deliver what comes on the bus) until `done` holds, up to 20 s.
+    template <class Done>
+    bool runUntil(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000) {
+            tool_.waitForReadyRead(20);
+            out_ += tool_.readAllStandardOutput();
+            QCoreApplication::processEvents();
+        }
+        return done();
+    }
+    QStringList lines() const {
+        QStringList l = QString::fromUtf8(out_).split(QLatin1Char('\n'));
+        l.removeLast();  // after the last line break
+        return l;
+    }
+    bool waitLines(int n) {
+        return runUntil([&] { return lines().size() >= n; });
+    }
+    // Until the service has been asked about 7 n more times.
+    bool waitAsked(int n) {
+        const int until = asked7_ + n;
+        return runUntil([&] { return asked7_ >= until; });
+    }
+    // What a line says after its time stamp, which it must have.
+    static QString said(const QString& line) {
+        static const QRegularExpression stamp(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d{4}\\t"));
+        const QRegularExpressionMatch m = stamp.match(line);
+        EXPECT_TRUE(m.hasMatch()) << line.toStdString();
+        return line.mid(m.capturedLength());
+    }
+    int stop() {
+        ::kill(static_cast<pid_t>(tool_.processId()), SIGTERM);
+        EXPECT_TRUE(tool_.waitForFinished(10000));
+        out_ += tool_.readAllStandardOutput();
+        return tool_.exitStatus() == QProcess::NormalExit ? tool_.exitCode() : -1;
+    }
+
+    std::atomic<int> phase_{kOnline};
+    std::atomic<int> asked7_{0};
+    QProcess tool_;
+    QByteArray out_;
+};
+
+TEST_F(Watch, SaysEachChangeAndAnOutageOnceAndEndsCleanly) {
+    start({"watch", "--every", "0.1", "7", "8"}, environment());
+    ASSERT_TRUE(waitLines(2));
+    phase_ = kError;  // the service fails: said once
+    ASSERT_TRUE(waitLines(3));
+    ASSERT_TRUE(waitAsked(3));
+    phase_ = kSilent;  // then it is slow: still no answer, nothing new said
+    ASSERT_TRUE(waitAsked(2));
+    phase_ = kOffline;  // it is back, and the number has gone offline
+    ASSERT_TRUE(waitLines(4));
+    ASSERT_TRUE(waitAsked(3));
+    EXPECT_EQ(stop(), 0) << tool_.readAllStandardError().toStdString();
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 4) << out_.toStdString();
+    EXPECT_EQ(said(l[0]), QStringLiteral("7\t在线"));
+    EXPECT_EQ(said(l[1]), QStringLiteral("8\t在线"));
+    EXPECT_EQ(said(l[2]), QStringLiteral("7\t未能查询\tHTTP status 500"));
+    EXPECT_EQ(said(l[3]), QStringLiteral("7\t不在线或隐身"));
+    EXPECT_TRUE(out_.endsWith('\n'));
+}
+
+// A service that stays away after the start: said once; when it is back with the same answer as
+// before, that is said, but it is no change.
+TEST_F(Watch, AnOutageIsNoChange) {
+    start({"watch", "--every=0.1", "7"}, environment());
+    ASSERT_TRUE(waitLines(1));
+    phase_ = kSilent;
+    ASSERT_TRUE(waitLines(2));
+    phase_ = kOnline;
+    ASSERT_TRUE(waitLines(3));
+    ASSERT_TRUE(waitAsked(3));
+    EXPECT_EQ(stop(), 0);
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 3) << out_.toStdString();
+    EXPECT_EQ(said(l[0]), QStringLiteral("7\t在线"));
+    EXPECT_EQ(said(l[1]), QStringLiteral("7\t未能查询\tthe service stayed silent for 0.5 s"));
+    EXPECT_EQ(said(l[2]), QStringLiteral("7\t在线"));
+}
+
+// A notification service of the test's own, on a session bus of its own: it records what it is
+// asked to show.
+class FakeNotifications : public QDBusVirtualObject {
+public:
+    QStringList summaries;
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+        if (m.member() == QStringLiteral("Notify") && m.arguments().size() == 8) {
+            summaries << m.arguments().at(3).toString();
+            bus.send(m.createReply(QVariant::fromValue(static_cast<uint>(summaries.size()))));
+            return true;
+        }
+        return false;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+class SessionBus {
+public:
+    SessionBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~SessionBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+TEST_F(Watch, NotifiesTheDesktopOfEachChangeOnly) {
+    const SessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (package dbus-daemon) did not start";
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake"));
+    ASSERT_TRUE(connection.isConnected());
+    FakeNotifications fake;
+    ASSERT_TRUE(
+        connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    start({"watch", "--notify", "--every", "0.1", "7"}, env);
+    ASSERT_TRUE(waitLines(1));
+    phase_ = kOffline;
+    ASSERT_TRUE(runUntil([&] { return fake.summaries.size() >= 1; }));
+    phase_ = kError;
+    ASSERT_TRUE(waitLines(3));
+    phase_ = kOffline;  // back, as it was: no notification
+    ASSERT_TRUE(waitLines(4));
+    phase_ = kOnline;
+    ASSERT_TRUE(runUntil([&] { return fake.summaries.size() >= 2; }));
+    ASSERT_TRUE(waitAsked(3));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(fake.summaries,
+              QStringList({QStringLiteral("QQ:7 [不在线或隐身]"), QStringLiteral("QQ:7 [在线]")}));
+    EXPECT_TRUE(tool_.readAllStandardError().isEmpty());
+    connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+}
+
+TEST_F(Watch, WithoutANotificationServiceSaysSoOnceAndGoesOn) {
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent"));
+    start({"watch", "--notify", "--every", "0.1", "7"}, env);
+    ASSERT_TRUE(waitLines(1));
+    phase_ = kOffline;
+    ASSERT_TRUE(waitLines(2));
+    phase_ = kOnline;
+    ASSERT_TRUE(waitLines(3));
+    EXPECT_EQ(stop(), 0);
+    const QByteArray err = tool_.readAllStandardError();
+    EXPECT_EQ(err.count("desktop notifications are not shown"), 1) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+}
+
+}  // namespace
+}  // namespace qql
