@@ -16,6 +16,13 @@ foreach(doc docs/qqlookup.1 packaging/changelog)
 endforeach()
 add_custom_target(qql_docs ALL DEPENDS ${qql_compressed})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/qqlookup.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Shell completions where each shell looks for those of packages.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/completions/qqlookup.bash RENAME qqlookup
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/completions/_qqlookup
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/completions/qqlookup.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

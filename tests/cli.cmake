@@ -11,3 +11,8 @@ add_test(NAME demo_test COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-demo $
 set_tests_properties(demo_test PROPERTIES LABELS cli)
 # watch: changes, outages, its end, and desktop notifications on a private session bus.
 qql_add_test(watch_test QT SOURCES watch_test.cpp LIBS Qt6::DBus LABELS cli TIMEOUT 300)
+# The shell completions load and offer what --help lists.
+add_test(NAME completion_test
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/check-completion $<TARGET_FILE:qqlookup>
+                 ${CMAKE_SOURCE_DIR}/packaging/completions)
+set_tests_properties(completion_test PROPERTIES LABELS cli)
