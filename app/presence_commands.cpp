@@ -55,11 +55,15 @@ int runStatus(const StatusRequest& r) {
     NumberSource numbers(r.numbers, stdin);
     presence::Asker asker(r.jobs);
     bool someNotAsked = false;
+    // Lines go out in batches, flushed whenever the asker waits for the network: as soon as a
+    // reader could want them, without a write for each of many quick answers.
     asker.ask([&] { return numbers.next(); },
               [&](const Item& item, const Answer& a) {
                   someNotAsked |= a.outcome == Outcome::NotAsked;
-                  writeLine(lineFor(item.label, a));
-              });
+                  const std::string line = lineFor(item.label, a);
+                  std::fwrite(line.data(), 1, line.size(), stdout);
+              },
+              nullptr, [] { std::fflush(stdout); });
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
         return 1;

@@ -7,7 +7,7 @@
 
 namespace qql::cookies {
 
-// Makes the handle read and write the store; again after every curl_easy_reset. All handles
+// Makes a new handle read and write the store, for good: curl_easy_reset keeps it. All handles
 // that use it run on one thread at a time.
 void attach(CURL* h);
 

@@ -29,7 +29,7 @@ private:
     };
     Client() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
-        handle_.reset(curl_easy_init());
+        handle_.reset(transfer::newHandle());
     }
     ~Client() {
         handle_.reset();

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -39,10 +40,15 @@ Answer notAsked(std::string reason) {
     return {Outcome::NotAsked, std::move(reason)};
 }
 
+// "3 s", "0.5 s": the limits as a person writes them.
 std::string seconds(milliseconds ms) {
-    const auto tenths = (ms.count() + 50) / 100;
-    return std::to_string(tenths / 10) +
-           (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
+    char text[32];
+    const long long tenths = (ms.count() + 50) / 100;
+    if (tenths % 10 == 0)
+        std::snprintf(text, sizeof text, "%lld s", tenths / 10);
+    else
+        std::snprintf(text, sizeof text, "%lld.%lld s", tenths / 10, tenths % 10);
+    return text;
 }
 
 // Why a transfer that libcurl ended with `code` gave no answer.
@@ -110,7 +116,7 @@ struct Asker::State {
 
     CURL* takeHandle() {
         if (idle.empty()) {
-            Easy h(curl_easy_init());
+            Easy h(transfer::newHandle());
             if (!h) return nullptr;
             idle.push_back(std::move(h));
         }
@@ -214,7 +220,8 @@ Asker::Asker(std::size_t inFlight)
 
 Asker::~Asker() = default;
 
-bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop) {
+bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop,
+                const std::function<void()>& beforeWait) {
     State& st = *state_;
     const std::size_t windowLimit = st.inFlight * kWindowPerSlot;
     bool more = true;
@@ -243,7 +250,10 @@ bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>*
         curl_multi_perform(st.multi.get(), &still);
         st.collectFinished();
         // Nothing ended: wait for the network (libcurl's own timers cut the wait short).
-        if (st.running == before) curl_multi_poll(st.multi.get(), nullptr, 0, 100, nullptr);
+        if (st.running == before) {
+            if (beforeWait) beforeWait();
+            curl_multi_poll(st.multi.get(), nullptr, 0, 100, nullptr);
+        }
     }
 }
 

@@ -53,8 +53,10 @@ public:
     // order, as soon as it and all before it are known. Only a bounded number of items is held
     // at any time, so the source may be endless. Ends early, abandoning the requests under way,
     // when *stop becomes true (checked at least every 100 ms); gives false then. Throws only
-    // heap::OutOfMemory (and std::bad_alloc).
-    bool ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop = nullptr);
+    // heap::OutOfMemory (and std::bad_alloc). `beforeWait`, if set, is called each time the asker
+    // is about to wait for the network (a moment to flush what the sink wrote).
+    bool ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop = nullptr,
+             const std::function<void()>& beforeWait = {});
 
 private:
     struct State;

@@ -86,6 +86,12 @@ Text curlAddress(const url::Parts& parts) {
 
 }  // namespace
 
+CURL* newHandle() {
+    CURL* h = curl_easy_init();
+    if (h != nullptr) cookies::attach(h);
+    return h;
+}
+
 Timeouts timeouts() {
     if (const auto t = hooks::fetchTimeouts()) return {t->connect, t->idle, t->whole};
     return {};
@@ -93,7 +99,6 @@ Timeouts timeouts() {
 
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse) {
     curl_easy_reset(h);
-    cookies::attach(h);
     const url::Parts& parts = x.parts;
     const Text address = curlAddress(parts);
     const Text proxy = proxy::forRequest(parts.scheme, parts.host);

@@ -34,6 +34,9 @@ struct Timeouts {
     milliseconds whole{9000};
 };
 
+// A new handle for requests, attached to the program's cookie store (which a reset keeps).
+CURL* newHandle();
+
 // The limits in force (test builds may shorten them).
 Timeouts timeouts();
 
@@ -59,9 +62,9 @@ struct Exchange {
     bool idleTripped = false;
 };
 
-// Resets the handle to libcurl's defaults (so that nothing of an earlier request goes with this
-// one: its credentials, the auth method a server picked, its proxy or target) and sets it up to
-// run x's request within `left`. The cookies survive a reset.
+// Resets the handle (made by newHandle) to libcurl's defaults, so that nothing of an earlier
+// request goes with this one (its credentials, the auth method a server picked, its proxy or
+// target), and sets it up to run x's request within `left`. The cookie store stays attached.
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse);
 
 // Where a redirect answer leads, if it is one that is followed.

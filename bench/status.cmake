@@ -1,0 +1,11 @@
+# status of 1000 numbers against curl --parallel and a plain libcurl-multi client, on a fast
+# loopback server; show against curl | convert and convert 'f.gif[0]'.
+add_library(qql_bench_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/fast_server.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/support/spawn.cpp)
+target_include_directories(qql_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(qql_bench_support PUBLIC Threads::Threads PRIVATE qql_warnings)
+add_executable(status_multi_peer status_multi_peer.cpp)
+target_link_libraries(status_multi_peer PRIVATE CURL::libcurl qql_warnings)
+add_executable(status_bench status_bench.cpp)
+target_link_libraries(status_bench PRIVATE qql_bench_support qql_warnings)
+add_dependencies(status_bench qqlookup status_multi_peer)

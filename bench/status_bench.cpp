@@ -1,0 +1,136 @@
+// `qqlookup status` of 1000 numbers with 50 requests in flight against its peers doing the same
+// on the same fast loopback server, and the request rate of each beyond its start (from runs of
+// 1000 and 5000 numbers): `curl --parallel --parallel-max 50 --http1.0` (one transfer
+// per number, each output thrown away) and a small plain libcurl-multi client
+// (status_multi_peer). Every side is a process of its own, timed from spawn to exit, so each pays
+// its own start (the tool's Qt libraries and its opening of libcurl included). The rounds
+// interleave the three in a new order each time; the figures are medians. Prints the request
+// rates' ratios with the goal beside them.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/fast_server.h"
+#include "bench/support/spawn.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qql::bench::Ran;
+using qql::bench::runTimed;
+
+// The whole run is timed at the first count; the request rate comes from the second's extra.
+constexpr int kCounts[] = {1000, 5000};
+constexpr int kInFlight = 50;
+constexpr int kRounds = 15;
+constexpr const char* kSides[] = {"qqlookup", "curl --parallel", "a libcurl-multi client"};
+
+fs::path binDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+}  // namespace
+
+int main() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    const qql::bench::FastServer server({}, qql::bench::FastServer::answer("online[0]=0;"));
+    const fs::path tmp =
+        fs::temp_directory_path() / ("qqlookup-status-bench-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "config/qqlookup");
+    std::ofstream(tmp / "config/qqlookup/settings.conf")
+        << "presence-host = " << server.host() << "\n";
+    for (const int count : kCounts) {
+        std::ofstream numbers(tmp / ("numbers" + std::to_string(count)));
+        std::ofstream curlConfig(tmp / ("curl" + std::to_string(count) + ".conf"));
+        for (int i = 0; i < count; ++i) {
+            numbers << 10000 + i << "\n";
+            curlConfig << "url = \"http://" << server.host() << "/getonline?Type=1&" << 10000 + i
+                       << ":\"\noutput = \"/dev/null\"\n";
+        }
+    }
+    const std::string jobs = std::to_string(kInFlight);
+    const std::vector<std::string> settings = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                                               "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
+    struct Run {
+        const char* side;
+        int count;
+        std::vector<std::string> argv;
+        std::string input;
+        std::vector<double> seconds;
+    };
+    std::vector<Run> runs;
+    for (const int count : kCounts) {
+        const std::string n = std::to_string(count);
+        runs.push_back({kSides[0],
+                        count,
+                        {(binDir() / "qqlookup").string(), "status", "-j", jobs, "-"},
+                        (tmp / ("numbers" + n)).string(),
+                        {}});
+        runs.push_back({kSides[1],
+                        count,
+                        {"curl", "--parallel", "--parallel-max", jobs, "--http1.0", "-s", "-K",
+                         (tmp / ("curl" + n + ".conf")).string()},
+                        {},
+                        {}});
+        runs.push_back({kSides[2],
+                        count,
+                        {(binDir() / "status_multi_peer").string(), server.host(), n, jobs},
+                        {},
+                        {}});
+    }
+    // Each once to check that it works; of the tool, that it answered every number.
+    for (Run& r : runs) {
+        const Ran ran = runTimed(r.argv, r.input, (tmp / "out").string(), settings);
+        if (ran.status != 0) {
+            std::printf("status benchmark: %s FAILED (exit status %d)\n", r.side, ran.status);
+            return 1;
+        }
+        if (r.side != kSides[0]) continue;
+        std::ifstream out(tmp / "out");
+        int answered = 0;
+        for (std::string line; std::getline(out, line);)
+            answered += line.ends_with("\t不在线或隐身");
+        if (answered != r.count) {
+            std::printf("status benchmark: qqlookup FAILED (%d answers of %d)\n", answered,
+                        r.count);
+            return 1;
+        }
+    }
+    std::mt19937 order(7);
+    std::vector<Run*> round;
+    for (Run& r : runs) round.push_back(&r);
+    for (int i = 0; i < kRounds; ++i) {
+        std::shuffle(round.begin(), round.end(), order);
+        for (Run* r : round)
+            r->seconds.push_back(runTimed(r->argv, r->input, {}, settings).seconds);
+    }
+    // runs[side + 3 * size]: the whole run of the smaller count, start included; and the request
+    // rate beyond the start, from the difference between the two counts.
+    const auto at = [&](int side, int size) {
+        return qql::bench::median(runs[side + 3 * size].seconds);
+    };
+    const double extra = kCounts[1] - kCounts[0];
+    for (int side = 1; side < 3; ++side) {
+        const double ours = at(0, 0), peer = at(side, 0);
+        std::printf("%-70s %6.1f ms vs %6.1f ms  rate ratio %.2f  goal >= 1.00 %s\n",
+                    ("status of 1000 numbers, 50 in flight, start included, vs " +
+                     std::string(kSides[side]))
+                        .c_str(),
+                    ours * 1000, peer * 1000, peer / ours, peer >= ours ? "" : "MISSED");
+        const double ourRate = extra / (at(0, 1) - at(0, 0));
+        const double peerRate = extra / (at(side, 1) - at(side, 0));
+        std::printf(
+            "%-70s %6.0f /s vs %6.0f /s  rate ratio %.2f  goal >= 1.00 %s\n",
+            ("status: request rate beyond the start, vs " + std::string(kSides[side])).c_str(),
+            ourRate, peerRate, ourRate / peerRate, ourRate >= peerRate ? "" : "MISSED");
+    }
+    fs::remove_all(tmp);
+    return 0;
+}

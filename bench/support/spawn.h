@@ -1,0 +1,24 @@
+// Runs a program for a benchmark and times it from spawn to exit: the same for the tool and for
+// its peers, so that each pays for its own start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qql::bench {
+
+struct Ran {
+    double seconds = 0;
+    int status = -1;  // the exit status; -1 if it did not exit normally
+};
+
+// `argv[0]` is looked up on PATH. Standard input comes from `input` (a file name; empty:
+// /dev/null), standard output goes to `output` (empty: /dev/null), standard error to /dev/null.
+// `env` entries ("NAME=value") are added to this process's environment.
+Ran runTimed(const std::vector<std::string>& argv, const std::string& input = {},
+             const std::string& output = {}, const std::vector<std::string>& env = {});
+
+// The median of the values (sorted in place).
+double median(std::vector<double>& values);
+
+}  // namespace qql::bench
