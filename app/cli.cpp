@@ -238,9 +238,9 @@ int watch(const ReadArgs& args) {
     return runWatch({args.operands, *n, every, args.has(kNotify)});
 }
 
-// PNG at a low zlib effort: a few per cent larger than the default effort's, in a fraction of
-// its time.
-constexpr int kPngCompression = 1;
+// PNG at zlib's lowest effort that compresses: on photos about the default effort's size, in a
+// fifth of its time. Qt's scale runs from 0 to 100 onto zlib's levels 0 to 9; 20 is level 1.
+constexpr int kPngCompression = 20;
 
 int show(const ReadArgs& args) {
     const std::optional<std::string> file = args.value(kOutput);

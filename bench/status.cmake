@@ -9,3 +9,7 @@ target_link_libraries(status_multi_peer PRIVATE CURL::libcurl qql_warnings)
 add_executable(status_bench status_bench.cpp)
 target_link_libraries(status_bench PRIVATE qql_bench_support qql_warnings)
 add_dependencies(status_bench qqlookup status_multi_peer)
+add_executable(show_bench show_bench.cpp support/sample_pictures.cpp
+               ${CMAKE_SOURCE_DIR}/tests/picture_fixtures.cpp)
+target_link_libraries(show_bench PRIVATE qql_bench_support Qt6::Gui JPEG::JPEG GIF::GIF qql_warnings)
+add_dependencies(show_bench qqlookup)

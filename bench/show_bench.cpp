@@ -1,0 +1,109 @@
+// `qqlookup show` against what a script would do instead, side by side on the same fast loopback
+// server, each a process of its own timed from spawn to exit, in interleaved rounds (medians):
+//  - a 1-Mpixel photo-like JPEG: `show -o f.png N` vs `curl -s URL | convert - f.png`;
+//  - a 100-frame 320 x 240 GIF: `show -o f.png N` (fetched) vs `convert 'f.gif[0]' f.png` (the
+//    file already on disk);
+// and the size of the PNG written at the tool's zlib effort against the same picture at the
+// default effort. convert is ImageMagick's (/usr/bin/convert, Debian's imagemagick).
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/fast_server.h"
+#include "bench/support/sample_pictures.h"
+#include "bench/support/spawn.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kRounds = 15;
+constexpr const char* kConvert = "/usr/bin/convert";
+
+std::string text(const qql::test::Blob& b) {
+    return std::string(b.begin(), b.end());
+}
+
+struct Side {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<double> seconds;
+};
+
+}  // namespace
+
+int main() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::unsetenv(name);
+    const qql::test::Blob jpeg = qql::bench::photoJpeg();
+    const qql::test::Blob gif = qql::bench::spriteGif(100, {320, 240}, 0);
+    const qql::bench::FastServer server(
+        {{"/42/10/00", qql::bench::FastServer::answer(text(jpeg), "image/jpeg")},
+         {"/43/10/00", qql::bench::FastServer::answer(text(gif), "image/gif")}},
+        qql::bench::FastServer::answer("not found"));
+    const fs::path tmp =
+        fs::temp_directory_path() / ("qqlookup-show-bench-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "config/qqlookup");
+    std::ofstream(tmp / "config/qqlookup/settings.conf") << "show-host = " << server.host() << "\n";
+    std::ofstream(tmp / "f.gif", std::ios::binary) << text(gif);
+    const std::vector<std::string> settings = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
+                                               "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
+    const std::string exe =
+        (fs::read_symlink("/proc/self/exe").parent_path() / "qqlookup").string();
+    const std::string ours = (tmp / "ours.png").string(), theirs = (tmp / "theirs.png").string();
+    const std::string url = "http://" + server.host() + "/42/10/00";
+    std::vector<Side> sides = {
+        {"show of a 1-Mpixel JPEG vs curl | convert - f.png", {exe, "show", "-o", ours, "42"}, {}},
+        {"", {"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}, {}},
+        {"show of a 100-frame GIF vs convert 'f.gif[0]' f.png",
+         {exe, "show", "-o", ours, "43"},
+         {}},
+        {"", {kConvert, (tmp / "f.gif").string() + "[0]", theirs}, {}},
+    };
+    for (Side& s : sides) {
+        const qql::bench::Ran r = qql::bench::runTimed(s.argv, {}, {}, settings);
+        if (r.status != 0) {
+            std::printf("show benchmark: %s FAILED (exit status %d)\n", s.argv[0].c_str(),
+                        r.status);
+            return 1;
+        }
+    }
+    std::mt19937 order(11);
+    std::vector<Side*> round;
+    for (Side& s : sides) round.push_back(&s);
+    for (int i = 0; i < kRounds; ++i) {
+        std::shuffle(round.begin(), round.end(), order);
+        for (Side* s : round)
+            s->seconds.push_back(qql::bench::runTimed(s->argv, {}, {}, settings).seconds);
+    }
+    for (std::size_t i = 0; i < sides.size(); i += 2) {
+        const double a = qql::bench::median(sides[i].seconds);
+        const double b = qql::bench::median(sides[i + 1].seconds);
+        const double goal = i == 0 ? 0.5 : 1.0;
+        std::printf("%-58s %6.1f ms vs %6.1f ms  ratio %.2f  goal <= %.2f %s\n",
+                    sides[i].name.c_str(), a * 1000, b * 1000, a / b, goal,
+                    a / b <= goal ? "" : "MISSED");
+    }
+
+    // The JPEG's PNG as the tool wrote it, against the same picture at zlib's default effort.
+    qql::bench::runTimed(sides[0].argv, {}, {}, settings);
+    const auto written = static_cast<double>(fs::file_size(ours));
+    QByteArray standard;
+    QBuffer buffer(&standard);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(QImage(QString::fromStdString(ours)));
+    const double ratio = written / static_cast<double>(standard.size());
+    std::printf("%-58s %6.0f KiB vs %6.0f KiB  ratio %.3f  goal <= 1.05 %s\n",
+                "show's PNG of the 1-Mpixel JPEG vs the default zlib effort", written / 1024,
+                static_cast<double>(standard.size()) / 1024, ratio, ratio <= 1.05 ? "" : "MISSED");
+    fs::remove_all(tmp);
+    return 0;
+}
