@@ -39,9 +39,11 @@ open its pet page and a fortune page in windows of the tool's own, and open
 its space page and web chat link in the desktop's web browser. Every text of
 the tool is Chinese.
 
-For scripts, qqlookup status NUMBER... prints whether numbers are online
-and qqlookup show NUMBER -o FILE saves a QQ Show picture as PNG, without a
-display.]=])
+For scripts, without a display: qqlookup status NUMBER... prints whether
+numbers are online (telling "offline" from "could not ask"), qqlookup watch
+NUMBER... reports each change, with desktop notifications if asked, and
+qqlookup show -o FILE NUMBER saves a QQ Show picture as PNG. Completions for
+bash, zsh and fish come with it.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

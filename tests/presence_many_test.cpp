@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "lookup/addresses.h"
+#include "lookup/fetch.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
 
@@ -305,6 +306,26 @@ TEST_F(PresenceMany, StopsEarlyWhenAsked) {
     const std::vector<Said> said = ask({item("1")});
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].answer.outcome, Outcome::Online);
+}
+
+// The asker and the window's fetch share one cookie store: what an answer to either sets goes
+// with the later requests of both.
+TEST_F(PresenceMany, SharesTheCookieStoreWithTheFetch) {
+    server_.route("/getonline?Type=1&1:",
+                  test::reply(200, "online[0]=1;", {"Set-Cookie: asked=1; Path=/"}));
+    server_.route("/set", test::reply(200, "set", {"Set-Cookie: fetched=1; Path=/"}));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
+    ASSERT_EQ(ask({item("1")}, 1).size(), 1u);
+    fetch(server_.url("/set"));
+    ASSERT_EQ(ask({item("2")}, 1).size(), 1u);
+    fetch(server_.url("/after"));
+    const auto r = server_.requests();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1].header("Cookie"), "asked=1");
+    const std::string both = r[2].header("Cookie");
+    EXPECT_NE(both.find("asked=1"), std::string::npos) << both;
+    EXPECT_NE(both.find("fetched=1"), std::string::npos) << both;
+    EXPECT_EQ(r[3].header("Cookie"), both);
 }
 
 }  // namespace
