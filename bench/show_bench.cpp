@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,8 +33,7 @@ std::string text(const qql::test::Blob& b) {
 
 struct Side {
     std::string name;
-    std::vector<std::string> argv;
-    std::vector<double> seconds;
+    qql::bench::Contender c;
 };
 
 }  // namespace
@@ -61,32 +59,25 @@ int main() {
     const std::string ours = (tmp / "ours.png").string(), theirs = (tmp / "theirs.png").string();
     const std::string url = "http://" + server.host() + "/42/10/00";
     std::vector<Side> sides = {
-        {"show of a 1-Mpixel JPEG vs curl | convert - f.png", {exe, "show", "-o", ours, "42"}, {}},
-        {"", {"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}, {}},
-        {"show of a 100-frame GIF vs convert 'f.gif[0]' f.png",
-         {exe, "show", "-o", ours, "43"},
-         {}},
-        {"", {kConvert, (tmp / "f.gif").string() + "[0]", theirs}, {}},
+        {"show of a 1-Mpixel JPEG vs curl | convert - f.png", {{exe, "show", "-o", ours, "42"}}},
+        {"", {{"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}}},
+        {"show of a 100-frame GIF vs convert 'f.gif[0]' f.png", {{exe, "show", "-o", ours, "43"}}},
+        {"", {{kConvert, (tmp / "f.gif").string() + "[0]", theirs}}},
     };
     for (Side& s : sides) {
-        const qql::bench::Ran r = qql::bench::runTimed(s.argv, {}, {}, settings);
+        const qql::bench::Ran r = qql::bench::runTimed(s.c.argv, {}, {}, settings);
         if (r.status != 0) {
-            std::printf("show benchmark: %s FAILED (exit status %d)\n", s.argv[0].c_str(),
+            std::printf("show benchmark: %s FAILED (exit status %d)\n", s.c.argv[0].c_str(),
                         r.status);
             return 1;
         }
     }
-    std::mt19937 order(11);
-    std::vector<Side*> round;
-    for (Side& s : sides) round.push_back(&s);
-    for (int i = 0; i < kRounds; ++i) {
-        std::shuffle(round.begin(), round.end(), order);
-        for (Side* s : round)
-            s->seconds.push_back(qql::bench::runTimed(s->argv, {}, {}, settings).seconds);
-    }
+    std::vector<qql::bench::Contender*> contenders;
+    for (Side& s : sides) contenders.push_back(&s.c);
+    qql::bench::interleave(contenders, kRounds, settings, 11);
     for (std::size_t i = 0; i < sides.size(); i += 2) {
-        const double a = qql::bench::median(sides[i].seconds);
-        const double b = qql::bench::median(sides[i + 1].seconds);
+        const double a = qql::bench::median(sides[i].c.seconds);
+        const double b = qql::bench::median(sides[i + 1].c.seconds);
         const double goal = i == 0 ? 0.5 : 1.0;
         std::printf("%-58s %6.1f ms vs %6.1f ms  ratio %.2f  goal <= %.2f %s\n",
                     sides[i].name.c_str(), a * 1000, b * 1000, a / b, goal,
@@ -94,7 +85,7 @@ int main() {
     }
 
     // The JPEG's PNG as the tool wrote it, against the same picture at zlib's default effort.
-    qql::bench::runTimed(sides[0].argv, {}, {}, settings);
+    qql::bench::runTimed(sides[0].c.argv, {}, {}, settings);
     const auto written = static_cast<double>(fs::file_size(ours));
     QByteArray standard;
     QBuffer buffer(&standard);

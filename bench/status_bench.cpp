@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -61,33 +60,26 @@ int main() {
     struct Run {
         const char* side;
         int count;
-        std::vector<std::string> argv;
-        std::string input;
-        std::vector<double> seconds;
+        qql::bench::Contender c;
     };
     std::vector<Run> runs;
     for (const int count : kCounts) {
         const std::string n = std::to_string(count);
         runs.push_back({kSides[0],
                         count,
-                        {(binDir() / "qqlookup").string(), "status", "-j", jobs, "-"},
-                        (tmp / ("numbers" + n)).string(),
-                        {}});
+                        {{(binDir() / "qqlookup").string(), "status", "-j", jobs, "-"},
+                         (tmp / ("numbers" + n)).string()}});
         runs.push_back({kSides[1],
                         count,
-                        {"curl", "--parallel", "--parallel-max", jobs, "--http1.0", "-s", "-K",
-                         (tmp / ("curl" + n + ".conf")).string()},
-                        {},
-                        {}});
+                        {{"curl", "--parallel", "--parallel-max", jobs, "--http1.0", "-s", "-K",
+                          (tmp / ("curl" + n + ".conf")).string()}}});
         runs.push_back({kSides[2],
                         count,
-                        {(binDir() / "status_multi_peer").string(), server.host(), n, jobs},
-                        {},
-                        {}});
+                        {{(binDir() / "status_multi_peer").string(), server.host(), n, jobs}}});
     }
     // Each once to check that it works; of the tool, that it answered every number.
     for (Run& r : runs) {
-        const Ran ran = runTimed(r.argv, r.input, (tmp / "out").string(), settings);
+        const Ran ran = runTimed(r.c.argv, r.c.input, (tmp / "out").string(), settings);
         if (ran.status != 0) {
             std::printf("status benchmark: %s FAILED (exit status %d)\n", r.side, ran.status);
             return 1;
@@ -103,18 +95,13 @@ int main() {
             return 1;
         }
     }
-    std::mt19937 order(7);
-    std::vector<Run*> round;
-    for (Run& r : runs) round.push_back(&r);
-    for (int i = 0; i < kRounds; ++i) {
-        std::shuffle(round.begin(), round.end(), order);
-        for (Run* r : round)
-            r->seconds.push_back(runTimed(r->argv, r->input, {}, settings).seconds);
-    }
+    std::vector<qql::bench::Contender*> contenders;
+    for (Run& r : runs) contenders.push_back(&r.c);
+    qql::bench::interleave(contenders, kRounds, settings, 7);
     // runs[side + 3 * size]: the whole run of the smaller count, start included; and the request
     // rate beyond the start, from the difference between the two counts.
     const auto at = [&](int side, int size) {
-        return qql::bench::median(runs[side + 3 * size].seconds);
+        return qql::bench::median(runs[side + 3 * size].c.seconds);
     };
     const double extra = kCounts[1] - kCounts[0];
     for (int side = 1; side < 3; ++side) {

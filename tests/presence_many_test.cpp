@@ -4,9 +4,7 @@
 // and an early stop.
 #include "lookup/presence_many.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
 #include "tests/support/http_server.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scoped_env.h"
 
 namespace qql::presence {
@@ -127,16 +126,7 @@ TEST_F(PresenceMany, TellsEachOutcomeApart) {
 }
 
 TEST_F(PresenceMany, NoServiceAndUnsendableNumbersAreNotAsked) {
-    // A port that nobody listens on: bound and closed again.
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), length), 0);
-    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length), 0);
-    ::close(s);
-    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::closedLoopbackPort());
     const std::vector<Said> said =
         ask({{"closed", text(closed + "/getonline?Type=1&1:"), {}},
              {"line break", text("http://" + server_.host() + "/getonline?Type=1&1\n2:"), {}},
@@ -202,15 +192,7 @@ TEST_F(PresenceMany, HoldsABoundedNumberWhileOneAnswerIsLate) {
 class KeepAliveServer {
 public:
     KeepAliveServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), length);
-        ::listen(listener_, 64);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        listener_ = test::listenOnLoopback(64, port_);
         acceptor_ = std::thread([this] {
             for (;;) {
                 const int fd = ::accept(listener_, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <random>
 
 extern char** environ;
 
@@ -42,6 +43,17 @@ Ran runTimed(const std::vector<std::string>& argv, const std::string& input,
     }
     posix_spawn_file_actions_destroy(&files);
     return ran;
+}
+
+void interleave(const std::vector<Contender*>& contenders, int rounds,
+                const std::vector<std::string>& env, unsigned seed) {
+    std::mt19937 order(seed);
+    std::vector<Contender*> round(contenders);
+    for (int i = 0; i < rounds; ++i) {
+        std::shuffle(round.begin(), round.end(), order);
+        for (Contender* c : round)
+            c->seconds.push_back(runTimed(c->argv, c->input, {}, env).seconds);
+    }
 }
 
 double median(std::vector<double>& values) {

@@ -18,6 +18,18 @@ struct Ran {
 Ran runTimed(const std::vector<std::string>& argv, const std::string& input = {},
              const std::string& output = {}, const std::vector<std::string>& env = {});
 
+// A program a benchmark runs again and again, and the times it took.
+struct Contender {
+    std::vector<std::string> argv;
+    std::string input = {};  // standard input's file; empty: /dev/null
+    std::vector<double> seconds = {};
+};
+
+// Runs every contender `rounds` times, all of them in a new order each round, so that load from
+// elsewhere falls on each alike.
+void interleave(const std::vector<Contender*>& contenders, int rounds,
+                const std::vector<std::string>& env, unsigned seed);
+
 // The median of the values (sorted in place).
 double median(std::vector<double>& values);
 
