@@ -34,6 +34,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
+        // Nor a settings file of the machine's.
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir_.filePath(QStringLiteral("no-config")));
         if (hostsByHook) {
             env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PRESENCE_HOST"),
                        QString::fromStdString(server_.host()));
