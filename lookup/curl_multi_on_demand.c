@@ -1,16 +1,10 @@
-// The libcurl entry points for many transfers at once (the multi interface) and for the shared
-// cookie store, defined here and forwarded to libcurl.so.4 like the easy ones beside them
-// (curl_on_demand): the library is opened the first time one of them is called, never at start.
-// When it cannot be opened they fail quietly; the easy entry points, which every transfer also
-// needs, say why once.
-//
-// Written in C because curl_share_setopt takes an enum before its "...": C++ makes va_start on
-// such a parameter undefined (an enum is promoted), C does not (it is compatible with its integer
-// type), which is how libcurl itself defines it.
+// The libcurl entry points for many transfers at once (the multi interface), defined here and
+// forwarded to libcurl.so.4 like the easy ones beside them (curl_on_demand.c): the library is
+// opened the first time one of them is called, never at start. When it cannot be opened they
+// fail quietly; the easy entry points, which every transfer also needs, say why once.
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <pthread.h>
-#include <stdarg.h>
 #include <stdbool.h>
 #include <stddef.h>
 
@@ -23,11 +17,7 @@ struct MultiApi {
     CURLMcode (*multiRemoveHandle)(CURLM*, CURL*);
     CURLMcode (*multiPerform)(CURLM*, int*);
     CURLMcode (*multiPoll)(CURLM*, struct curl_waitfd[], unsigned, int, int*);
-    CURLMcode (*multiWakeup)(CURLM*);
     CURLMsg* (*multiInfoRead)(CURLM*, int*);
-    CURLSH* (*shareInit)(void);
-    CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...);
-    CURLSHcode (*shareCleanup)(CURLSH*);
     bool loaded;
 };
 
@@ -53,11 +43,7 @@ static void load(void) {
                 RESOLVE(library, "curl_multi_remove_handle", a->multiRemoveHandle) &&
                 RESOLVE(library, "curl_multi_perform", a->multiPerform) &&
                 RESOLVE(library, "curl_multi_poll", a->multiPoll) &&
-                RESOLVE(library, "curl_multi_wakeup", a->multiWakeup) &&
-                RESOLVE(library, "curl_multi_info_read", a->multiInfoRead) &&
-                RESOLVE(library, "curl_share_init", a->shareInit) &&
-                RESOLVE(library, "curl_share_setopt", a->shareSetopt) &&
-                RESOLVE(library, "curl_share_cleanup", a->shareCleanup);
+                RESOLVE(library, "curl_multi_info_read", a->multiInfoRead);
 }
 
 static const struct MultiApi* api(void) {
@@ -69,7 +55,7 @@ CURLM* curl_multi_init(void) {
     return api()->loaded ? api()->multiInit() : NULL;
 }
 
-// A multi or share handle exists only if the library was loaded, so the calls taking one need
+// A multi handle exists only if the library was loaded, so the calls taking one need
 // not ask again.
 CURLMcode curl_multi_cleanup(CURLM* m) {
     return m != NULL ? api()->multiCleanup(m) : CURLM_BAD_HANDLE;
@@ -92,44 +78,6 @@ CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra[], unsigned count, 
     return m != NULL ? api()->multiPoll(m, extra, count, timeoutMs, ready) : CURLM_BAD_HANDLE;
 }
 
-CURLMcode curl_multi_wakeup(CURLM* m) {
-    return m != NULL ? api()->multiWakeup(m) : CURLM_BAD_HANDLE;
-}
-
 CURLMsg* curl_multi_info_read(CURLM* m, int* left) {
     return m != NULL ? api()->multiInfoRead(m, left) : NULL;
-}
-
-CURLSH* curl_share_init(void) {
-    return api()->loaded ? api()->shareInit() : NULL;
-}
-
-// CURLSHOPT_SHARE and CURLSHOPT_UNSHARE take an int (the data to share), the lock functions a
-// function pointer, CURLSHOPT_USERDATA an object pointer.
-CURLSHcode curl_share_setopt(CURLSH* s, CURLSHoption option, ...) {
-    if (s == NULL) return CURLSHE_INVALID;
-    va_list args;
-    va_start(args, option);
-    CURLSHcode result;
-    switch (option) {
-        case CURLSHOPT_SHARE:
-        case CURLSHOPT_UNSHARE:
-            result = api()->shareSetopt(s, option, va_arg(args, int));
-            break;
-        case CURLSHOPT_LOCKFUNC:
-            result = api()->shareSetopt(s, option, va_arg(args, curl_lock_function));
-            break;
-        case CURLSHOPT_UNLOCKFUNC:
-            result = api()->shareSetopt(s, option, va_arg(args, curl_unlock_function));
-            break;
-        default:
-            result = api()->shareSetopt(s, option, va_arg(args, void*));
-            break;
-    }
-    va_end(args);
-    return result;
-}
-
-CURLSHcode curl_share_cleanup(CURLSH* s) {
-    return s != NULL ? api()->shareCleanup(s) : CURLSHE_INVALID;
 }

@@ -15,7 +15,8 @@ namespace {
 using std::chrono::milliseconds;
 using transfer::Clock;
 
-// The one client handle: opened by the first fetch and kept until the program ends.
+// The one client handle: opened by the first fetch and kept until the program ends. The cookies
+// are not libcurl's (its store has no bound): they live in the program's cookie jar.
 class Client {
 public:
     static CURL* handle() {
@@ -78,6 +79,7 @@ Bytes fetch(std::string_view address) {
         transfer::prepare(h, x, limits, left, transfer::Reuse::No);
         const CURLcode result = curl_easy_perform(h);
         if (x.failure) std::rethrow_exception(x.failure);
+        transfer::finish(x);
         if (result != CURLE_OK || hop == transfer::kMaxRedirects) break;
         std::optional<url::Parts> next = transfer::redirectTarget(x.head, x.parts);
         if (!next) break;

@@ -180,6 +180,7 @@ struct Asker::State {
         giveBack(s.handle);
         s.handle = nullptr;
         if (s.x.failure) std::rethrow_exception(s.x.failure);
+        transfer::finish(s.x);
         if (code != CURLE_OK) {
             s.answer = notAsked(failureReason(code, s.x, limits));
         } else if (auto next = transfer::redirectTarget(s.x.head, s.x.parts)) {

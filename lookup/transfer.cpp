@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #include "hooks/hooks.h"
-#include "lookup/cookie_store.h"
+#include "lookup/cookie_jar.h"
 #include "lookup/gbk.h"
 #include "lookup/proxy.h"
 
@@ -54,8 +55,21 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
 std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     x.lastByte = Clock::now();
-    x.head.line(std::string_view(data, size));
+    const std::string_view line(data, size);
+    x.head.line(line);
+    if (const std::optional<std::string_view> cookie = http::setCookieValue(line)) {
+        try {
+            x.setCookies.emplace_back(*cookie);
+        } catch (...) {
+            x.failure = std::current_exception();
+            return 0;
+        }
+    }
     return size;
+}
+
+http::CookieOrigin originOf(const Exchange& x) {
+    return {x.parts.host, x.path, x.parts.scheme == url::Scheme::Https};
 }
 
 Text decimal(unsigned value) {
@@ -87,9 +101,8 @@ Text curlAddress(const url::Parts& parts) {
 }  // namespace
 
 CURL* newHandle() {
-    CURL* h = curl_easy_init();
-    if (h != nullptr) cookies::attach(h);
-    return h;
+    // The cookies are not libcurl's (its store has no bound): they live in the program's jar.
+    return curl_easy_init();
 }
 
 Timeouts timeouts() {
@@ -126,6 +139,11 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     x.idleTripped = false;
     x.head = {};
     x.bytes.clear();
+    x.setCookies.clear();
+    x.path = parts.target();
+    const std::string cookies =
+        http::programCookieJar().header(originOf(x), http::CookieJar::clockNow());
+    curl_easy_setopt(h, CURLOPT_COOKIE, cookies.empty() ? nullptr : cookies.c_str());
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -141,6 +159,13 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     curl_easy_setopt(
         h, CURLOPT_HTTPAUTH,
         static_cast<long>(credentials ? CURLAUTH_BASIC | CURLAUTH_DIGEST : CURLAUTH_BASIC));
+}
+
+void finish(Exchange& x) {
+    http::CookieJar& jar = http::programCookieJar();
+    for (const std::string& c : x.setCookies)
+        jar.store(c, originOf(x), http::CookieJar::clockNow());
+    x.setCookies.clear();
 }
 
 std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from) {

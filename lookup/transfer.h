@@ -9,6 +9,8 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lookup/response_head.h"
 #include "lookup/url_split.h"
@@ -34,7 +36,7 @@ struct Timeouts {
     milliseconds whole{9000};
 };
 
-// A new handle for requests, attached to the program's cookie store (which a reset keeps).
+// A new handle for requests.
 CURL* newHandle();
 
 // The limits in force (test builds may shorten them).
@@ -50,6 +52,10 @@ struct Exchange {
     url::Parts parts;
     http::ResponseHead head;
     Bytes bytes;
+    // The cookies: the request's origin in the program's cookie jar (its path viewed there),
+    // and the Set-Cookie values of the answer, kept by finish().
+    Text path;
+    std::vector<std::string> setCookies;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
     std::exception_ptr failure;
     // The idle watch: no byte for limits.idle once connected (connecting has a limit of its
@@ -64,8 +70,13 @@ struct Exchange {
 
 // Resets the handle (made by newHandle) to libcurl's defaults, so that nothing of an earlier
 // request goes with this one (its credentials, the auth method a server picked, its proxy or
-// target), and sets it up to run x's request within `left`. The cookie store stays attached.
+// target), and sets it up to run x's request within `left`, with the cookies of the program's
+// cookie jar for it.
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse);
+
+// After libcurl has ended x's request, well or not: the cookies its answer set go into the jar
+// (the head arrived, whatever came after it).
+void finish(Exchange& x);
 
 // Where a redirect answer leads, if it is one that is followed.
 std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from);
