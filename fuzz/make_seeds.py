@@ -37,6 +37,14 @@ for name, text in {
     seed("url_split_fuzz", name, text.encode("latin-1"))
 
 for name, text in {
+    "all": b"# hosts\npresence-host = 127.0.0.1:8080\nshow-host=[::1]:80\nportal-host = pet.example\n"
+           b"space-domain = localhost:9\nchat-host = c.example\nmaker-site = m.example\n"
+           b"maker-number = 10000\nfortune-url = https://f.example/jixiong/\n",
+    "bad": b"\xef\xbb\xbfpresence-host = a b\r\nshow-host = http://x\ngarbage\nshow-host = y:0\n",
+}.items():
+    seed("settings_file_fuzz", name, text)
+
+for name, text in {
     "ok": b"HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: image/gif\r\n\r\n",
     "redirect": b"HTTP/1.0 302 Found\r\nLocation: ../x y/\xd6\xd0?q#f\r\n\r\n",
     "absolute": b"HTTP/1.0 301 Moved\r\nLocation: https://u:p@[::1]:8443/z\r\n\r\n",
