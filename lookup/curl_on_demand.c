@@ -1,5 +1,6 @@
-// The libcurl entry points the fetch calls, defined here and forwarded to libcurl.so.4, which is
-// opened the first time one of them is called. Linked at start, libcurl and the many libraries it
+// The libcurl entry points the fetch calls (the easy interface, and the multi interface for many
+// requests at once), defined here and forwarded to libcurl.so.4, which is opened the first time
+// one of them is called. Linked at start, libcurl and the many libraries it
 // pulls in (TLS, compression, name lookup, ...) would be loaded and relocated before main() on
 // every start, although most starts fetch nothing before the user clicks. Without the library the
 // fetch gets no handle: every lookup then has its quiet outcome (nothing fetched), and one line on
@@ -29,6 +30,13 @@ struct Api {
     CURLcode (*easyPerform)(CURL*);
     CURLcode (*easySetopt)(CURL*, CURLoption, ...);
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    CURLM* (*multiInit)(void);
+    CURLMcode (*multiCleanup)(CURLM*);
+    CURLMcode (*multiAddHandle)(CURLM*, CURL*);
+    CURLMcode (*multiRemoveHandle)(CURLM*, CURL*);
+    CURLMcode (*multiPerform)(CURLM*, int*);
+    CURLMcode (*multiPoll)(CURLM*, struct curl_waitfd[], unsigned, int, int*);
+    CURLMsg* (*multiInfoRead)(CURLM*, int*);
     bool loaded;
 };
 
@@ -59,7 +67,14 @@ static void load(void) {
                 RESOLVE(library, "curl_easy_reset", a->easyReset) &&
                 RESOLVE(library, "curl_easy_perform", a->easyPerform) &&
                 RESOLVE(library, "curl_easy_setopt", a->easySetopt) &&
-                RESOLVE(library, "curl_easy_getinfo", a->easyGetinfo);
+                RESOLVE(library, "curl_easy_getinfo", a->easyGetinfo) &&
+                RESOLVE(library, "curl_multi_init", a->multiInit) &&
+                RESOLVE(library, "curl_multi_cleanup", a->multiCleanup) &&
+                RESOLVE(library, "curl_multi_add_handle", a->multiAddHandle) &&
+                RESOLVE(library, "curl_multi_remove_handle", a->multiRemoveHandle) &&
+                RESOLVE(library, "curl_multi_perform", a->multiPerform) &&
+                RESOLVE(library, "curl_multi_poll", a->multiPoll) &&
+                RESOLVE(library, "curl_multi_info_read", a->multiInfoRead);
     if (!a->loaded)
         fprintf(stderr, "qqlookup: %s lacks a function it needs (%s): nothing can be fetched\n",
                 kLibrary, dlerror());
@@ -125,4 +140,34 @@ CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
     CURLcode result = api()->easyGetinfo(h, info, va_arg(args, void*));
     va_end(args);
     return result;
+}
+
+CURLM* curl_multi_init(void) {
+    return api()->loaded ? api()->multiInit() : NULL;
+}
+
+// Like an easy handle, a multi handle exists only if the library was loaded.
+CURLMcode curl_multi_cleanup(CURLM* m) {
+    return m != NULL ? api()->multiCleanup(m) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* m, CURL* h) {
+    return m != NULL ? api()->multiAddHandle(m, h) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* m, CURL* h) {
+    return m != NULL ? api()->multiRemoveHandle(m, h) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_perform(CURLM* m, int* running) {
+    return m != NULL ? api()->multiPerform(m, running) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_poll(CURLM* m, struct curl_waitfd extra[], unsigned count, int timeoutMs,
+                          int* ready) {
+    return m != NULL ? api()->multiPoll(m, extra, count, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMsg* curl_multi_info_read(CURLM* m, int* left) {
+    return m != NULL ? api()->multiInfoRead(m, left) : NULL;
 }
