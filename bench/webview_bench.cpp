@@ -243,7 +243,6 @@ double openPetOnce(qql::app::Shell& shell) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool only = getenv("DEBUG_ONLY") != nullptr;
     qql::test::HttpServer server;
     server.fallback([](const qql::test::Request&) {
         return qql::test::reply(200, kPage, {"Content-Type: text/html"});
@@ -266,11 +265,6 @@ int main(int argc, char** argv) {
 
     XWatch x;
     int failures = 0;
-    if (only) {
-        const qql::Text address = qql::address::petPage("10000");
-        const std::string page(address.begin(), address.end());
-        return webWindowFigures(x, beside, {FLOOR_EXE, {"click", page}, env});
-    }
     {
         constexpr int kRounds = 15;
         std::vector<double> a, b, r;
