@@ -72,6 +72,7 @@ int renderers(pid_t pid) {
 WebWindowRun firstWebWindow(XWatch& x, const Launch& launch, std::chrono::milliseconds hover,
                             bool memory) {
     WebWindowRun r;
+    x.movePointer(1, 1);  // away from where the button will be
     const std::optional<StartUp> s = x.start(launch);
     if (!s) return r;
     const auto settle = [](std::chrono::seconds d) { std::this_thread::sleep_for(d); };
@@ -128,6 +129,7 @@ void readyForNothing(XWatch& x, const Launch& tool) {
     for (const bool rests : {false, true}) {
         std::vector<double> before, after, cpuMs;
         for (int i = 0; i < 3; ++i) {
+            x.movePointer(1, 1);
             const std::optional<StartUp> s = x.start(tool);
             if (!s) return;
             std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -8,3 +8,5 @@ qql_add_test(fetch_without_curl_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_w
              LIBS qql_lookup ${CMAKE_DL_LIBS} LABELS fetch)
 qql_add_test(fetch_actions_test QT SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_actions_test.cpp LIBS qql_shell
              LABELS fetch TIMEOUT 300)
+# Texts to and from GBK: the built-in texts' own table against Qt's converter.
+qql_add_test(gbk_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gbk_test.cpp LIBS qql_lookup LABELS fetch)

@@ -27,6 +27,8 @@ void step(bool start) {
 class Approach : public QObject {
 public:
     explicit Approach(QWidget* control) : QObject(control), control_(control) {
+        // The pointer moving over the button, not a window appearing under a pointer at rest.
+        control->setMouseTracking(true);
         rest_.setSingleShot(true);
         rest_.setInterval(kRestBeforeEngineStart);
         connect(&rest_, &QTimer::timeout, this, [this] {
@@ -39,13 +41,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
-            case QEvent::Enter:
+            case QEvent::MouseMove:
             case QEvent::FocusIn:
                 if (!done().loaded) {
                     done().loaded = true;
                     step(false);
                 }
-                if (!done().started) rest_.start();
+                if (!done().started && !rest_.isActive()) rest_.start();
                 break;
             case QEvent::Leave:
             case QEvent::FocusOut:
