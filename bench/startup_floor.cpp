@@ -4,8 +4,8 @@
 //   startup_floor floor [--no-notice] the floor: the main window's fourteen controls with the
 //       same texts, places, colours and font sizes, a picture in the picture box and the window
 //       icon, the same start-up notice (unless --no-notice: a window of its own in the same font,
-//       its button in Chinese) and then the maker's page handed to xdg-open with posix_spawn, as
-//       the tool does, before the window shows.
+//       its one button a caption in Chinese) and then the maker's page handed to xdg-open with
+//       posix_spawn, as the tool does, before the window shows.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -143,20 +143,21 @@ int main(int argc, char** argv) {
     (new Picture(&w))->setGeometry(8, 0, 144, 234);
     if (notice) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
-                        QStringLiteral("本软件由 青禾软件站 制作 网址：http://www.qinghe.example"),
-                        QMessageBox::Ok);
+                        QStringLiteral("本软件由 青禾软件站 制作 网址：http://www.qinghe.example"));
         box.setTextFormat(Qt::PlainText);
-        // In the desktop's font, as the window's controls (a message box has a font of its own
-        // otherwise), and with the button's Chinese text.
+        // In the desktop's font, as the window's controls (a message box may have a font of its
+        // own otherwise).
         box.setFont(QApplication::font());
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+        // A button of text only: a standard button would carry the style's icon, which the
+        // tool's has not (and loading it loads all of Qt's image plugins).
+        QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setWindowModality(Qt::ApplicationModal);
         // A window of its own with a close box, sized to its text, as the tool's.
         box.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
         box.layout()->setSizeConstraint(QLayout::SetFixedSize);
-        box.setEscapeButton(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(ok);
+        box.setDefaultButton(ok);
         box.exec();
     }
     openInBrowser("http://www.qinghe.example");
