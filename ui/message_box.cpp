@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <QLayout>
+#include <QPushButton>
 
 #include "hooks/hooks.h"
 #include "ui/fonts.h"
@@ -9,6 +10,8 @@ namespace qql::ui {
 
 void runMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::Ok);
+    // Written here, not translated: the one text of Qt's that start-up shows.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.setFont(layoutFont());
     // The text is shown as it is: a setting or a message that looks like markup stays text.
     box.setTextFormat(Qt::PlainText);
