@@ -116,6 +116,7 @@ constexpr struct {
     actions::Action action;
     WindowId opens;
 } kOpeners[] = {
+    // action                     opens
     {&actions::openPetWindow,     WindowId::Pet},
     {&actions::openFortuneWindow, WindowId::Fortune},
 };
