@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -74,6 +75,31 @@ void loadQtChinese() {
     if (qt->load(QStringLiteral("qtbase_zh_CN"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qt);
+}
+
+namespace {
+
+class FirstContextMenu : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::ContextMenu) {
+            // Before the widget builds its menu from Qt's texts.
+            loadQtChinese();
+            QCoreApplication::instance()->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+}  // namespace
+
+void loadQtChineseWithTheFirstContextMenu() {
+    QCoreApplication::instance()->installEventFilter(
+        new FirstContextMenu(QCoreApplication::instance()));
 }
 
 }  // namespace qql::app

@@ -32,7 +32,11 @@ PlatformChoice choosePlatform(const SessionEnv& env,
 // the reason on standard error, when the tool cannot start.
 bool preparePlatform();
 
-// Qt's own texts (the message boxes' 确定) in Simplified Chinese, whatever the locale.
+// Qt's own texts (the edit box's and the web view's context menus) in Simplified Chinese,
+// whatever the locale.
 void loadQtChinese();
+// The same, at the first context menu: no text of Qt's shows before one (the message boxes write
+// their button's 确定 themselves), so start-up need not read the translations.
+void loadQtChineseWithTheFirstContextMenu();
 
 }  // namespace qql::app

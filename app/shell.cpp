@@ -10,6 +10,7 @@
 #include "lookup/gbk.h"
 #include "memory/out_of_memory.h"
 #include "ui/busy_pointer.h"
+#include "ui/engine_early.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
 #include "ui/web_view.h"
@@ -50,6 +51,9 @@ LoadResult Shell::load(const ui::WindowDef& def) {
     connect(w, &ui::ToolWindow::clicked, this,
             [this, id](std::string_view control) { dispatch(id, control, ui::Event::Clicked); });
     connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
+    for (const ui::Binding& b : bindings_)
+        if (b.window == id && b.event == ui::Event::Clicked && ui::opensWebWindow(b.action))
+            if (QWidget* button = w->control(b.control)) ui::prepareWebEngineOnApproach(button);
 
     dispatch(id, {}, ui::Event::Created);
     if (window(id) != w) return LoadResult::Gone;

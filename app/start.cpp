@@ -22,7 +22,7 @@ int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     ui::prepareWebEngine();
     if (!preparePlatform()) return 1;
     QApplication app(argc, argv);
-    loadQtChinese();
+    loadQtChineseWithTheFirstContextMenu();
     // The tool decides when it ends (its last window gone), not Qt.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -3,8 +3,9 @@
 //    same format, and vs QImage::fromData;
 //  - decoding a 100-frame 320 x 240 GIF and composing all its frames vs QMovie stepping through
 //    the same file;
-//  - a 20-frame GIF playing at 10 frames per second in a shown picture box: process CPU time per
-//    second of playing, and the stop latency (request to joined) of the animation worker.
+//  - a 20-frame GIF playing at 10 frames per second in a shown picture box vs QMovie in a QLabel:
+//    CPU time of the process and the X server per second of playing, and the stop latency
+//    (request to joined) of the animation worker.
 // Prints one line per figure with its goal beside it; a missed goal is marked MISSED.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMovie>
 #include <QTimer>
 #include <algorithm>
@@ -222,51 +224,105 @@ void runEventLoop(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
-// A shown picture box playing 20 frames at 10 frames per second, the box's own size.
+// CPU of this process and of the X server (where a repaint is drawn too), in % of a core, over
+// `window` of the event loop running.
+struct CpuShare {
+    double ours = 0, server = 0;
+    double total() const { return ours + server; }
+};
+CpuShare cpuWhile(pid_t server, std::chrono::milliseconds window) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = processCpuSeconds();
+    const double serverBefore = server > 0 ? cpuSecondsOf(server) : 0;
+    runEventLoop(window);
+    const double seconds = wall.elapsed() / 1000.0;
+    return {100 * (processCpuSeconds() - cpuBefore) / seconds,
+            server > 0 ? 100 * (cpuSecondsOf(server) - serverBefore) / seconds : 0};
+}
+
+// One window of playing the 2-second animation: the subject is built and shown, plays its first
+// round (where the box composes its frames once, and keeps them), is measured over the next one,
+// and is gone before the next window. A GIF on show plays for far longer than one round.
+template <typename Widget>
+CpuShare playingWindow(Widget& w, pid_t server) {
+    w.resize(144, 234);
+    w.show();
+    runEventLoop(2100ms);
+    const CpuShare share = cpuWhile(server, 2s);
+    w.hide();
+    return share;
+}
+
+// A 20-frame GIF at 10 frames per second, the box's own size, shown by the picture box and by
+// QMovie in a QLabel, the way a Qt program usually plays a GIF. Windows of one round each in
+// alternating order, the median of the paired ratios: a burst of
+// load elsewhere falls on both sides of a ratio alike.
 void playingCpu() {
     const Blob file = animatedGif(20, {144, 234}, 10);
-    qql::ui::PicBox box(nullptr);
-    box.resize(144, 234);
-    box.setBytes(qql::Bytes(file.begin(), file.end()));
-    box.show();
-    runEventLoop(500ms);  // shown and painted: playing
-    const QImage before = box.grab().toImage();
-    runEventLoop(300ms);
-    if (box.grab().toImage() == before) {
-        std::printf("animation: FAILED (the box did not start playing)\n");
-        return;
+    {
+        qql::ui::PicBox box(nullptr);
+        box.resize(144, 234);
+        box.setBytes(qql::Bytes(file.begin(), file.end()));
+        box.show();
+        runEventLoop(500ms);
+        const QImage before = box.grab().toImage();
+        runEventLoop(300ms);
+        if (box.grab().toImage() == before) {
+            std::printf("animation: FAILED (the box did not start playing)\n");
+            return;
+        }
     }
-    // A repaint costs where it is drawn too: on X11, in the X server, counted with ours.
     const pid_t server = displayServer();
-    // Ten windows of one second each (two cycles of the animation), the median of them: a
-    // burst of load elsewhere on the machine inflates one window, not the figure.
-    std::vector<double> total, oursShare, serverShare;
-    for (int i = 0; i < 10; ++i) {
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuBefore = processCpuSeconds();
-        const double serverBefore = server > 0 ? cpuSecondsOf(server) : 0;
-        runEventLoop(1s);
-        const double seconds = wall.elapsed() / 1000.0;
-        const double ours = 100 * (processCpuSeconds() - cpuBefore) / seconds;
-        const double xs = server > 0 ? 100 * (cpuSecondsOf(server) - serverBefore) / seconds : 0;
-        total.push_back(ours + xs);
-        oursShare.push_back(ours);
-        serverShare.push_back(xs);
+    const auto ours = [&] {
+        qql::ui::PicBox box(nullptr);
+        box.setBytes(qql::Bytes(file.begin(), file.end()));
+        return playingWindow(box, server);
+    };
+    const QByteArray bytes(reinterpret_cast<const char*>(file.data()),
+                           static_cast<qsizetype>(file.size()));
+    const auto qmovie = [&] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QMovie movie(&buffer, "GIF");
+        QLabel label;
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label.setMovie(&movie);
+        movie.start();
+        return playingWindow(label, server);
+    };
+    constexpr int kRounds = 8;
+    std::vector<double> a, b, ratio, aOurs, aServer, bOurs, bServer;
+    for (int i = 0; i < kRounds; ++i) {
+        CpuShare x, y;
+        if (i % 2 == 0) {
+            x = ours();
+            y = qmovie();
+        } else {
+            y = qmovie();
+            x = ours();
+        }
+        a.push_back(x.total());
+        b.push_back(y.total());
+        ratio.push_back(x.total() / y.total());
+        aOurs.push_back(x.ours);
+        aServer.push_back(x.server);
+        bOurs.push_back(y.ours);
+        bServer.push_back(y.server);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     };
-    const double share = median(total);
-    constexpr double kGoal = 1.0;
-    std::printf("%-64s %8.3f %%  goal < %.2f %% %s\n",
-                server > 0 ? "animation: 20-frame GIF at 10 fps shown, CPU of a core with X's"
-                           : "animation: 20-frame GIF at 10 fps shown, CPU (no X server)",
-                share, kGoal, share < kGoal ? "" : "MISSED");
-    std::printf("%-64s %8.3f %% + %.3f %%  (no goal)\n",
-                "animation: of it, the box's process + the X server", median(oursShare),
-                median(serverShare));
+    constexpr double kGoal = 0.70;
+    const double r = median(ratio);
+    std::printf("%-64s %7.3f %% vs %7.3f %%  ratio %.2f  goal <= %.2f %s\n",
+                server > 0 ? "animation: 10-fps 20-frame GIF, CPU + X server's, vs QMovie"
+                           : "animation: 10-fps 20-frame GIF, CPU (no X server), vs QMovie",
+                median(a), median(b), r, kGoal, r <= kGoal ? "" : "MISSED");
+    std::printf("%-64s %7.3f %% + %.3f %% vs %.3f %% + %.3f %%  (no goal)\n",
+                "animation: of it, the process + the X server", median(aOurs), median(aServer),
+                median(bOurs), median(bServer));
 }
 
 // Request to joined, at random moments of playing.

@@ -22,7 +22,8 @@ namespace {
 using namespace qql::bench;
 
 constexpr int kRounds = 31;
-constexpr double kGoal = 1.10;
+constexpr double kGoal = 1.05;
+constexpr double kMemoryGoal = 1.02;
 
 struct Subject {
     const char* name;
@@ -104,6 +105,6 @@ int main() {
     const double ours = median(kib["tool"]), floor = median(kib["floor"]);
     std::printf("%-58s %7.1f MiB vs %6.1f MiB  ratio %.2f  goal <= %.2f %s\n",
                 "memory: resident after start vs the floor", ours / 1024, floor / 1024,
-                ours / floor, kGoal, ours / floor <= kGoal ? "" : "MISSED");
+                ours / floor, kMemoryGoal, ours / floor <= kMemoryGoal ? "" : "MISSED");
     return 0;
 }

@@ -2,9 +2,10 @@
 // the tool's:
 //   startup_floor empty              one empty window of the main window's size;
 //   startup_floor floor [--no-notice] the floor: the main window's fourteen controls with the
-//       same texts, places and colours, a picture in the picture box and the window icon, the
-//       same start-up notice (unless --no-notice) and then the maker's page handed to xdg-open
-//       with posix_spawn, as the tool does, before the window shows.
+//       same texts, places, colours and font sizes, a picture in the picture box and the window
+//       icon, the same start-up notice (unless --no-notice: a window of its own in the same font,
+//       its one button a caption in Chinese) and then the maker's page handed to xdg-open with
+//       posix_spawn, as the tool does, before the window shows.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -35,6 +37,7 @@ struct Label {
     const char* text;
     QRect rect;
     QColor fg, bg;
+    int pixels = 0;  // the font's size where the desktop's 12 px do not fit; 0: the desktop's
 };
 
 const Button kButtons[] = {
@@ -48,7 +51,7 @@ const Label kLabels[] = {
     {"作者：RX-B", {176, 200, 96, 24}, Qt::black, QColor(0, 128, 0)},
     {"www.qinghe.example", {176, 176, 104, 24}, Qt::black, QColor(128, 128, 128)},
     {"青禾软件站 ", {176, 152, 88, 24}, Qt::red, QColor(216, 216, 0)},
-    {"请输入QQ:", {8, 248, 56, 16}, Qt::black, {}},
+    {"请输入QQ:", {8, 248, 56, 16}, Qt::black, {}, 11},
 };
 
 // White, with a 138 x 225 picture at its corner.
@@ -130,17 +133,31 @@ int main(int argc, char** argv) {
         if (l.bg.isValid()) lp.setColor(QPalette::Window, l.bg);
         label->setPalette(lp);
         label->setAutoFillBackground(true);
+        if (l.pixels > 0) {
+            QFont f = label->font();
+            f.setPixelSize(l.pixels);
+            label->setFont(f);
+        }
     }
     (new QLineEdit(QStringLiteral("10000"), &w))->setGeometry(64, 248, 88, 16);
     (new Picture(&w))->setGeometry(8, 0, 144, 234);
     if (notice) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："),
-                        QStringLiteral("本软件由 青禾软件站 制作 网址：http://www.qinghe.example"),
-                        QMessageBox::Ok);
+                        QStringLiteral("本软件由 青禾软件站 制作 网址：http://www.qinghe.example"));
         box.setTextFormat(Qt::PlainText);
+        // In the desktop's font, as the window's controls (a message box may have a font of its
+        // own otherwise).
+        box.setFont(QApplication::font());
+        // A button of text only: a standard button would carry the style's icon, which the
+        // tool's has not (and loading it loads all of Qt's image plugins).
+        QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.setWindowModality(Qt::ApplicationModal);
-        box.setEscapeButton(QMessageBox::Ok);
-        box.setDefaultButton(QMessageBox::Ok);
+        // A window of its own with a close box, sized to its text, as the tool's.
+        box.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        box.layout()->setSizeConstraint(QLayout::SetFixedSize);
+        box.setEscapeButton(ok);
+        box.setDefaultButton(ok);
         box.exec();
     }
     openInBrowser("http://www.qinghe.example");

@@ -37,55 +37,195 @@ double ms(Clock::duration d) {
 // The main window's pet button 按钮2, at (184, 32), 80 x 18 in the client area.
 constexpr int kPetButtonX = 224, kPetButtonY = 41;
 
-std::size_t pageRequests(const qql::test::HttpServer& server) {
-    std::size_t n = 0;
-    for (const qql::test::Request& r : server.requests())
-        n += r.target.find("qq_pet_info") != std::string::npos;
-    return n;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 int mappingsOf(pid_t pid, const char* what) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) ? static_cast<int>(maps.readAll().count(what)) : -1;
 }
 
-// The first pet window of the tool, its page requested and then settled: all its processes.
-long toolWithPetKiB(XWatch& x, const Launch& tool, const qql::test::HttpServer& server) {
-    const std::optional<StartUp> s = x.start(tool);
-    if (!s) return -1;
-    const std::size_t before = pageRequests(server);
-    run({"xdotool", "mousemove", "--window", std::to_string(s->mainWindow),
-         std::to_string(kPetButtonX), std::to_string(kPetButtonY), "click", "1"});
-    long kib = -1;
-    if (x.nextMapped(s->pid, std::chrono::seconds(60)) &&
-        waitFor([&] { return pageRequests(server) > before; }, std::chrono::seconds(60))) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        kib = treeRssKiB(s->pid);
+// The page both sides show: one colour, looked for at the centre of the screen, where both web
+// windows lie, to tell the moment it is painted.
+constexpr long kPageColour = 0x2080c0;
+constexpr char kPage[] =
+    "<html><head><title>pet</title></head><body style=\"background:#2080c0\">pet</body></html>";
+
+// How long the pointer rests on the button before the click: about what a hand takes between
+// reaching a button and pressing it.
+constexpr std::chrono::milliseconds kHover{200};
+
+// One program's first web window, from its click to its page on the screen, and what all its
+// processes hold before, while it shows and after it was closed.
+struct WebWindowRun {
+    double clickToPaintMs = -1;
+    long beforeKiB = -1, whileKiB = -1, afterKiB = -1;
+    int processesAfter = -1, renderersAfter = -1;
+};
+
+int renderers(pid_t pid) {
+    int n = 0;
+    for (const pid_t p : processTree(pid)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer")) ++n;
     }
-    end(s->pid);
-    return kib;
+    return n;
 }
 
-long floorWithPageKiB(XWatch& x, const Launch& floor, const qql::test::HttpServer& server) {
-    const std::size_t before = pageRequests(server);
-    const std::optional<StartUp> s = x.start(floor);
-    if (!s) return -1;
-    long kib = -1;
-    if (waitFor([&] { return pageRequests(server) > before; }, std::chrono::seconds(60))) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        kib = treeRssKiB(s->pid);
+WebWindowRun firstWebWindow(XWatch& x, const Launch& launch, std::chrono::milliseconds hover,
+                            bool memory) {
+    WebWindowRun r;
+    x.movePointer(1, 1);  // away from where the button will be
+    const std::optional<StartUp> s = x.start(launch);
+    if (!s) return r;
+    const auto settle = [](std::chrono::seconds d) { std::this_thread::sleep_for(d); };
+    // The window in its place (a window manager may still move it just after the map) and, for
+    // the memory, the start-up over.
+    std::this_thread::sleep_for(std::chrono::milliseconds(memory ? 1000 : 300));
+    if (memory) r.beforeKiB = treeRssKiB(s->pid);
+    const auto [bx, by] = x.onScreen(s->mainWindow, kPetButtonX, kPetButtonY);
+    x.movePointer(bx, by);
+    std::this_thread::sleep_for(hover);
+    if (x.centrePixel() == kPageColour) {
+        std::fprintf(stderr, "webview: the page's colour is on the screen before the click\n");
+        end(s->pid);
+        return r;
+    }
+    const auto clicked = Clock::now();
+    if (!x.click()) {
+        std::fprintf(stderr, "webview: the X server cannot click (no XTEST)\n");
+        end(s->pid);
+        return r;
+    }
+    const auto painted = x.waitForCentre(kPageColour, std::chrono::seconds(60));
+    const std::optional<unsigned> web = x.nextMapped(s->pid, std::chrono::seconds(5));
+    if (!painted) std::system("import -window root /tmp/fail19.png; xdotool getmouselocation >&2");
+    if (painted && web) {
+        r.clickToPaintMs = ms(*painted - clicked);
+        if (memory) {
+            settle(std::chrono::seconds(3));
+            r.whileKiB = treeRssKiB(s->pid);
+            x.closeWindow(*web);
+            settle(std::chrono::seconds(5));
+            r.afterKiB = treeRssKiB(s->pid);
+            r.processesAfter = static_cast<int>(processTree(s->pid).size());
+            r.renderersAfter = renderers(s->pid);
+        }
     }
     end(s->pid);
-    return kib;
+    return r;
+}
+
+void printFigure(const char* what, double ours, double base, const char* unit, double goal) {
+    const double ratio = ours / base;
+    std::printf("%-58s %7.1f %s vs %7.1f %s  ratio %.2f  ", what, ours, unit, base, unit, ratio);
+    if (goal > 0)
+        std::printf("goal <= %.2f %s\n", goal, ratio <= goal ? "" : "MISSED");
+    else
+        std::printf("(no goal)\n");
+}
+
+// What getting the engine ready early costs a run where the user never clicks: all processes'
+// memory and CPU time 3 s after the pointer came to the pet button, against the same run before
+// it came; the pointer resting there, or passing over it (50 ms, then away).
+void readyForNothing(XWatch& x, const Launch& tool) {
+    for (const bool rests : {false, true}) {
+        std::vector<double> before, after, cpuMs;
+        for (int i = 0; i < 3; ++i) {
+            x.movePointer(1, 1);
+            const std::optional<StartUp> s = x.start(tool);
+            if (!s) return;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            before.push_back(static_cast<double>(treeRssKiB(s->pid)) / 1024);
+            const double cpu0 = treeCpuMs(s->pid);
+            const auto [bx, by] = x.onScreen(s->mainWindow, kPetButtonX, kPetButtonY);
+            x.movePointer(bx, by);
+            if (!rests) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                x.movePointer(1, 1);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            after.push_back(static_cast<double>(treeRssKiB(s->pid)) / 1024);
+            cpuMs.push_back(treeCpuMs(s->pid) - cpu0);
+            end(s->pid);
+        }
+        std::printf("%-58s %7.1f MiB vs %7.1f MiB, %.0f ms of CPU  (no goal)\n",
+                    rests ? "webview: pointer resting on the pet button, never clicked"
+                          : "webview: pointer passing over the pet button",
+                    median(after), median(before), median(cpuMs));
+    }
+}
+
+// The first web window of a fresh process, the tool's pet window against the hand-written
+// program's view, the same page from the same server, in alternating order: click to painted,
+// with the pointer resting on the button first and without; then all processes' memory before,
+// while and 5 s after.
+int webWindowFigures(XWatch& x, const Launch& tool, const Launch& floor) {
+    for (const Launch* l : {&tool, &floor})  // warm the file cache for both
+        firstWebWindow(x, *l, kHover, false);
+    constexpr int kRounds = 9;
+    for (const std::chrono::milliseconds hover : {kHover, std::chrono::milliseconds(0)}) {
+        std::vector<double> a, b, ratio;
+        for (int i = 0; i < kRounds; ++i) {
+            WebWindowRun t, f;
+            if (i % 2 == 0) {
+                t = firstWebWindow(x, tool, hover, false);
+                f = firstWebWindow(x, floor, hover, false);
+            } else {
+                f = firstWebWindow(x, floor, hover, false);
+                t = firstWebWindow(x, tool, hover, false);
+            }
+            if (t.clickToPaintMs < 0 || f.clickToPaintMs < 0) {
+                std::printf("webview: first web window, click to painted FAILED\n");
+                return 1;
+            }
+            a.push_back(t.clickToPaintMs);
+            b.push_back(f.clickToPaintMs);
+            ratio.push_back(t.clickToPaintMs / f.clickToPaintMs);
+        }
+        const std::string what =
+            hover.count() > 0
+                ? "webview: first web window, click to painted, pointer on it " +
+                      std::to_string(hover.count()) + " ms"
+                : std::string("webview: of it, pointer arriving and clicking at once");
+        const double r = median(ratio);
+        std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  ", what.c_str(), median(a), median(b),
+                    r);
+        if (hover.count() > 0)
+            std::printf("goal <= 1.10 %s\n", r <= 1.10 ? "" : "MISSED");
+        else
+            std::printf("(no goal)\n");
+    }
+    readyForNothing(x, tool);
+    std::vector<WebWindowRun> tools, floors;
+    for (int i = 0; i < 3; ++i) {
+        tools.push_back(firstWebWindow(x, tool, kHover, true));
+        floors.push_back(firstWebWindow(x, floor, kHover, true));
+    }
+    const auto med = [](const std::vector<WebWindowRun>& runs, long WebWindowRun::*field) {
+        std::vector<double> v;
+        for (const WebWindowRun& r : runs) v.push_back(static_cast<double>(r.*field) / 1024);
+        return median(v);
+    };
+    for (const auto& runs : {tools, floors})
+        for (const WebWindowRun& r : runs)
+            if (r.afterKiB <= 0) {
+                std::printf("memory: web window opened and closed FAILED\n");
+                return 1;
+            }
+    printFigure("memory: all processes before the first web window",
+                med(tools, &WebWindowRun::beforeKiB), med(floors, &WebWindowRun::beforeKiB), "MiB",
+                0);
+    printFigure("memory: all processes while it shows its page",
+                med(tools, &WebWindowRun::whileKiB), med(floors, &WebWindowRun::whileKiB), "MiB",
+                1.10);
+    printFigure("memory: all processes 5 s after it was closed",
+                med(tools, &WebWindowRun::afterKiB), med(floors, &WebWindowRun::afterKiB), "MiB",
+                1.02);
+    int renderersLeft = 0;
+    for (const WebWindowRun& r : tools) renderersLeft = std::max(renderersLeft, r.renderersAfter);
+    std::printf("%-58s %7d (%d processes, the program's: %d)  goal == 0 %s\n",
+                "memory: renderers left 5 s after the web window closed", renderersLeft,
+                tools.front().processesAfter, floors.front().processesAfter,
+                renderersLeft == 0 ? "" : "MISSED");
+    return 0;
 }
 
 // Builds and shows the pet window in this process, until it is exposed; then destroys it.
@@ -102,19 +242,12 @@ double openPetOnce(qql::app::Shell& shell) {
     return t;
 }
 
-void printRatio(const char* what, double ours, double base, const char* unit, double goal) {
-    const double ratio = ours / base;
-    std::printf("%-58s %7.1f %s vs %7.1f %s  ratio %.2f  goal <= %.2f %s\n", what, ours, unit, base,
-                unit, ratio, goal, ratio <= goal ? "" : "MISSED");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qql::test::HttpServer server;
     server.fallback([](const qql::test::Request&) {
-        return qql::test::reply(200, "<html><head><title>pet</title></head><body>pet</body></html>",
-                                {"Content-Type: text/html"});
+        return qql::test::reply(200, kPage, {"Content-Type: text/html"});
     });
     // Every address of the pages goes to the loopback server: no page of the tool is reachable
     // from this machine, and both sides must load the same one.
@@ -180,21 +313,8 @@ int main(int argc, char** argv) {
     }
     {
         const qql::Text address = qql::address::petPage("10000");
-        const std::string page(address.begin(), address.end());
-        const Launch floor{FLOOR_EXE, {page}, env};
-        std::vector<double> tool, base;
-        for (int i = 0; i < 3; ++i) {
-            tool.push_back(static_cast<double>(toolWithPetKiB(x, beside, server)));
-            base.push_back(static_cast<double>(floorWithPageKiB(x, floor, server)));
-        }
-        if (*std::min_element(tool.begin(), tool.end()) <= 0 ||
-            *std::min_element(base.begin(), base.end()) <= 0) {
-            std::printf("memory: with the first pet window FAILED\n");
-            ++failures;
-        } else {
-            printRatio("memory: first pet window shown, all processes, vs QWebEngineView",
-                       median(tool) / 1024, median(base) / 1024, "MiB", 1.10);
-        }
+        failures += webWindowFigures(
+            x, beside, {FLOOR_EXE, {"click", std::string(address.begin(), address.end())}, env});
     }
     std::filesystem::remove_all(dir);
 

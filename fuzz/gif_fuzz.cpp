@@ -1,6 +1,7 @@
 // The GIF decoder as the picture box uses it (the screen cut to the box), then the animation
 // played by the animator on a manual clock for 300 ticks of 10 ms: every frame handed on has the
 // kept screen's size and a change inside it.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace {
 constexpr QSize kBox(144, 234);
 constexpr int kTicks = 300;
+constexpr std::chrono::milliseconds kTick{10};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     if (!clock->waitUntilAsleep()) __builtin_trap();
     for (int i = 0; i < kTicks; ++i)
-        if (!clock->advance(qql::picture::kAnimationTick)) __builtin_trap();
+        if (!clock->advance(kTick)) __builtin_trap();
     return 0;
 }

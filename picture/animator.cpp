@@ -62,9 +62,9 @@ void play(std::stop_token stop, std::shared_ptr<const GifAnimation> animation,
             pendingChange = QRect();
             handedOver = now;
         }
-        Clock::Duration sleep = std::min<Clock::Duration>(kAnimationTick, due - clock->now());
-        if (!pending.isNull()) sleep = std::min(sleep, handedOver + kMinHandOver - clock->now());
-        clock->sleepFor(sleep, stop);
+        Clock::TimePoint wake = due;
+        if (!pending.isNull()) wake = std::min(wake, handedOver + kMinHandOver);
+        clock->sleepFor(wake - clock->now(), stop);
     }
 }
 

@@ -18,8 +18,10 @@
 
 namespace qql::picture {
 
-// How often the worker wakes at the longest, to look at the clock and for a stop request.
-inline constexpr std::chrono::milliseconds kAnimationTick{10};
+// The worker sleeps until the next frame falls due (or the next hand-over may happen) and not a
+// moment less: its sleep ends at once on a stop request, so nothing needs it to wake in between,
+// and a waking worker costs a wake-up of a core each time (polling every 10 ms cost a third of
+// what a 10-fps animation costs in all).
 // The shortest time between two frames handed on (25 a second): the frames keep their own
 // timing, but one due sooner after the last hand-over waits for it, with the changes of the
 // frames it replaced merged into it. Each hand-over costs a repaint and the X server's work on

@@ -16,3 +16,5 @@ qql_add_test(settings_file_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/settings_fil
 # The status of many numbers at once over libcurl's multi interface.
 qql_add_test(presence_many_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/presence_many_test.cpp
              LIBS qql_lookup LABELS fetch TIMEOUT 300)
+# Texts to and from GBK: the built-in texts' own table against Qt's converter.
+qql_add_test(gbk_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gbk_test.cpp LIBS qql_lookup LABELS fetch)

@@ -23,7 +23,7 @@ public:
     void sleepFor(Duration duration, std::stop_token stop) override {
         std::unique_lock lock(mutex_);
         const TimePoint until = now_ + duration;
-        longestSleep_ = std::max(longestSleep_, duration);
+        ++sleeps_;
         ++sleepers_;
         deadline_ = until;
         settled_.notify_all();
@@ -52,9 +52,10 @@ public:
         return sleepers_;
     }
 
-    Duration longestSleep() {
+    // How many times a worker went to sleep: each time but the first, it had woken up.
+    int sleeps() {
         const std::lock_guard lock(mutex_);
-        return longestSleep_;
+        return sleeps_;
     }
 
 private:
@@ -66,7 +67,7 @@ private:
     TimePoint now_{std::chrono::hours(1)};
     TimePoint deadline_{};
     int sleepers_ = 0;
-    Duration longestSleep_{};
+    int sleeps_ = 0;
 };
 
 }  // namespace qql::test

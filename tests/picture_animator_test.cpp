@@ -1,9 +1,10 @@
-// The animation worker's timing on a manual clock: delays, looping forever, the 10 ms wake-up,
-// stopping, and no frame delivered after a stop.
+// The animation worker's timing on a manual clock: delays, looping forever, waking only when a
+// frame falls due, stopping at once, and no frame delivered after a stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "picture/animator.h"
 #include "tests/manual_clock.h"
@@ -114,11 +115,28 @@ TEST(Animator, FiveFramesWithoutDelayShowFiftyMillisecondsEach) {
     EXPECT_EQ(player.shown(), expected);
 }
 
-TEST(Animator, WakesAtLeastEveryTenMillisecondsEvenDuringLongDelays) {
-    Player player(animation({250, 250}));  // 2.5 s each
-    player.runUntil(3s);
-    EXPECT_EQ(player.shown(), (std::vector<Shown>{{2500ms, kGreen}}));
-    EXPECT_LE(player.clock().longestSleep(), kAnimationTick);
+// The clock moves in steps of 10 ms, but the worker sleeps through them: it wakes once per
+// frame shown (and once more where a hand-over had to wait for the 40 ms since the last one).
+TEST(Animator, WakesOnlyWhenAFrameFallsDue) {
+    struct Case {
+        std::vector<int> delays;  // in 10 ms
+        std::chrono::milliseconds playFor;
+        std::size_t shown;
+        int wakes;
+    } const cases[] = {
+        {{250, 250}, 3s, 1, 1},            // 2.5 s each: one frame in 3 s
+        {{10, 10, 10}, 1050ms, 10, 10},    // 10 fps
+        {{0, 0, 0, 0, 0}, 600ms, 12, 12},  // 50 ms each
+        {{1, 1, 1}, 250ms, 6, 25},         // 10 ms frames, each composed when due, handed on
+                                           // merged every 40 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delays.front());
+        Player player(animation(c.delays));
+        player.runUntil(c.playFor);
+        EXPECT_EQ(player.shown().size(), c.shown);
+        EXPECT_EQ(player.clock().sleeps() - 1, c.wakes);  // the first sleep follows no wake-up
+    }
 }
 
 TEST(Animator, AfterALongStallGoesOnFromNowInsteadOfRushing) {
@@ -137,6 +155,16 @@ TEST(Animator, StopWakesTheWorkerAtOnceAndNothingIsDeliveredAfterIt) {
     player.runUntil(3s);
     EXPECT_TRUE(player.shown().empty());
     player.animator().stop();  // a second stop is harmless
+}
+
+// On the system clock too, a stop does not wait for the sleep to end: with a frame of ten
+// minutes on show, stop() returning at all shows it.
+TEST(Animator, StopEndsTheLongestSleepOnTheSystemClock) {
+    auto frames = animation({65535, 65535});  // the longest delay a GIF can give
+    ASSERT_TRUE(frames);
+    Animator animator(frames, steadyClock(), [](const QImage&, const QRect&) {});
+    std::this_thread::sleep_for(20ms);  // asleep by now (if not, stop() is tested all the same)
+    animator.stop();
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -453,6 +455,30 @@ struct PlatformCase {
 
 // A Wayland session runs the tool on XWayland unless the user chose; a native Wayland choice
 // without Qt's plugin is refused with a word, not left to Qt's abort.
+// Qt's texts are read with the first context menu, not at start: the number box's menu, the first
+// one shown, is in Chinese all the same.
+TEST(QtTexts, TheFirstContextMenuIsInChineseThoughStartUpReadNoTranslation) {
+    app::loadQtChineseWithTheFirstContextMenu();
+    QLineEdit box;
+    box.resize(88, 16);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&box, &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text().section(QLatin1Char('\t'), 0, 0);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("撤消(&U)"), QStringLiteral("重做(&R)"),
+                                  QStringLiteral("剪切(&T)"), QStringLiteral("复制(&C)"),
+                                  QStringLiteral("粘贴(&P)"), QStringLiteral("删除"),
+                                  QStringLiteral("全选")}));
+    menu->close();
+}
+
 TEST(PlatformChoice, XWaylandUnlessTheUserChoseAndNoAbortForAMissingPlugin) {
     // clang-format off
     const PlatformCase cases[] = {

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -823,6 +824,79 @@ TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
         "qqlookup: the pet and fortune windows cannot open: the web view module is not installed");
     EXPECT_EQ(run.stderrText.count(why), 2) << run.stderrText.toStdString();
     EXPECT_TRUE(run.stderrText.contains(dir.filePath(QStringLiteral("qqlookup-webview.so"))));
+}
+
+// Resident KiB of a library's mappings in the process.
+long residentKiB(qint64 pid, const char* library) {
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return -1;
+    long kib = 0;
+    bool inLibrary = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (!line.isEmpty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.contains('-'))
+            inLibrary = line.contains(library);  // a mapping's first line
+        else if (inLibrary && line.startsWith("Rss:"))
+            kib += line.mid(4).trimmed().split(' ').first().toLong();
+    }
+    return kib;
+}
+// The engine's own processes (its zygotes, then renderers) started by the tool.
+int engineProcesses(qint64 pid) {
+    int n = 0;
+    for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || !line.left(close).contains("QtWebEngine")) continue;
+        n += line.mid(close + 2).split(' ').value(1).toLongLong() == pid;
+    }
+    return n;
+}
+
+// Start-up takes nothing the main window does not need: not the web engine, nor ICU's converter
+// data (ICU itself comes with Qt, its GBK tables are paged in by their first use, over 400 KiB,
+// where a Qt program that converts nothing has 16). A user on the way to a web window gets the
+// engine ready: the pointer moving onto the pet button, or the focus reaching it, loads the
+// module; staying there starts the engine's processes. The tool ends cleanly all the same.
+TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindow) {
+    struct Approach {
+        const char* name;
+        bool byKeyboard;
+    } const approaches[] = {{"pointer", false}, {"keyboard focus", true}};
+    for (const Approach& a : approaches) {
+        SCOPED_TRACE(a.name);
+        // Away from where the button will be: a pointer at rest under it moves nothing.
+        ASSERT_TRUE(
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+        test::ToolOptions options;
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64 pid) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            EXPECT_FALSE(webEngineLoaded(pid));
+            EXPECT_LE(residentKiB(pid, "libicudata"), 64);
+            QTest::qWait(500);  // and not a moment later either, while nobody comes near
+            EXPECT_FALSE(webEngineLoaded(pid));
+            EXPECT_EQ(engineProcesses(pid), 0);
+            if (a.byKeyboard) {
+                // From the refresh button, where the focus starts, past the number box.
+                ASSERT_TRUE(keysTo(main, QStringLiteral("Tab")));
+                ASSERT_TRUE(keysTo(main, QStringLiteral("Tab")));
+            } else {
+                ASSERT_TRUE(test::readyForInput(main));
+                ASSERT_TRUE(
+                    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), main,
+                             QString::number(kPetButton.x()), QString::number(kPetButton.y())}));
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return webEngineLoaded(pid); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return engineProcesses(pid) > 0; }, 20000));
+            EXPECT_EQ(visibleWindows(pid), QStringList{main});  // and no window opened
+            keysTo(main, QStringLiteral("Escape"));
+        };
+        expectCleanExit(test::runTool(options));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QShowEvent>
 
 #include "hooks/hooks.h"
@@ -35,6 +36,8 @@ protected:
 
 void runMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     OneLineBox box(icon, caption, text, QMessageBox::Ok);
+    // Written here, not translated: the one text of Qt's that start-up shows.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.setFont(layoutFont());
     // The text is shown as it is: a setting or a message that looks like markup stays text.
     box.setTextFormat(Qt::PlainText);

@@ -110,6 +110,18 @@ constexpr Binding kBindings[] = {
 };
 // clang-format on
 
+// The actions that open a window, and the window each opens.
+// clang-format off
+constexpr struct {
+    actions::Action action;
+    WindowId opens;
+} kOpeners[] = {
+    // action                     opens
+    {&actions::openPetWindow,     WindowId::Pet},
+    {&actions::openFortuneWindow, WindowId::Fortune},
+};
+// clang-format on
+
 }  // namespace
 
 const WindowDef& windowDef(WindowId id) {
@@ -132,6 +144,14 @@ std::string textOf(const ControlDef& def) {
     std::string text(def.text);
     if (def.setting) text += settings::get(*def.setting);
     return text;
+}
+
+bool opensWebWindow(actions::Action action) {
+    for (const auto& o : kOpeners)
+        if (o.action == action)
+            for (const ControlDef& c : windowDef(o.opens).controls)
+                if (c.kind == Kind::HtmlViewer) return true;
+    return false;
 }
 
 actions::Action findBinding(std::span<const Binding> table, WindowId window,

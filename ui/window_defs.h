@@ -73,6 +73,9 @@ struct Binding {
 const WindowDef& windowDef(WindowId id);
 std::span<const Binding> bindings();
 
+// Whether the action opens a window with a web view in it.
+bool opensWebWindow(actions::Action action);
+
 // The action bound to the event, or nullptr when none is.
 actions::Action findBinding(std::span<const Binding> table, WindowId window,
                             std::string_view control, Event event);

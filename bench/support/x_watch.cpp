@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +44,10 @@ constexpr char kNoticeTitle[] = "信息：";
 XWatch::XWatch() {
     c_ = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c_)) die("cannot connect to the X display");
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    root_ = screen->root;
+    width_ = screen->width_in_pixels;
+    height_ = screen->height_in_pixels;
     // New top-level windows are seen by their CreateNotify on the root window; each is then
     // watched for its own MapNotify (it may be reparented into a frame meanwhile).
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -73,6 +78,77 @@ pid_t XWatch::serverPid() const {
     if (getsockopt(xcb_get_file_descriptor(c_), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
         return -1;
     return peer.pid;
+}
+
+std::pair<int, int> XWatch::onScreen(unsigned window, int x, int y) {
+    Reply<xcb_translate_coordinates_reply_t> r(
+        xcb_translate_coordinates_reply(
+            c_,
+            xcb_translate_coordinates(c_, window, root_, static_cast<std::int16_t>(x),
+                                      static_cast<std::int16_t>(y)),
+            nullptr),
+        &std::free);
+    return r ? std::pair<int, int>{r->dst_x, r->dst_y} : std::pair<int, int>{x, y};
+}
+
+void XWatch::movePointer(int x, int y) {
+    xcb_warp_pointer(c_, XCB_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
+                     static_cast<std::int16_t>(y));
+    xcb_flush(c_);
+}
+
+bool XWatch::click() {
+    // The XTEST FakeInput request, written out: this machine has no libxcb-xtest.
+    static xcb_extension_t xtest = {"XTEST", 0};
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xtest);
+    if (ext == nullptr || !ext->present) return false;
+    struct FakeInput {
+        std::uint8_t major, minor = 2;
+        std::uint16_t length = 9;  // in 4-byte units
+        std::uint8_t type, detail = 1;
+        std::uint16_t pad0 = 0;
+        std::uint32_t time = XCB_CURRENT_TIME;
+        std::uint32_t root;
+        std::uint32_t pad1[2] = {0, 0};
+        std::int16_t x = 0, y = 0;
+        std::uint32_t pad2[2] = {0, 0};
+    };
+    static_assert(sizeof(FakeInput) == 36);
+    for (const std::uint8_t type : {XCB_BUTTON_PRESS, XCB_BUTTON_RELEASE}) {
+        FakeInput request{.major = ext->major_opcode, .type = type, .root = root_};
+        iovec parts[4];
+        parts[2] = {&request, sizeof request};
+        parts[3] = {nullptr, 0};
+        xcb_protocol_request_t info{2, &xtest, 2, 1};
+        xcb_send_request(c_, 0, parts + 2, &info);
+    }
+    xcb_flush(c_);
+    return true;
+}
+
+long XWatch::centrePixel() {
+    Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(c_,
+                            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                          static_cast<std::int16_t>(width_ / 2),
+                                          static_cast<std::int16_t>(height_ / 2), 1, 1, ~0u),
+                            nullptr),
+        &std::free);
+    // A 24-bit screen gives each pixel as 32 bits, blue first.
+    if (!image || xcb_get_image_data_length(image.get()) < 4) return -1;
+    const std::uint8_t* p = xcb_get_image_data(image.get());
+    return (long{p[2]} << 16) | (long{p[1]} << 8) | p[0];
+}
+
+std::optional<Clock::time_point> XWatch::waitForCentre(long rgb, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (centrePixel() == rgb) return Clock::now();
+        // Often enough to see a paint within a millisecond, seldom enough to leave the X server
+        // to the programs it serves.
+        ::usleep(1000);
+    }
+    return std::nullopt;
 }
 
 std::optional<XWatch::Mapped> XWatch::nextMap(Clock::time_point deadline) {
@@ -230,8 +306,9 @@ std::map<pid_t, pid_t> parents() {
     return out;
 }
 
-// The process and all its descendants.
-std::vector<pid_t> tree(pid_t pid) {
+}  // namespace
+
+std::vector<pid_t> processTree(pid_t pid) {
     const std::map<pid_t, pid_t> up = parents();
     std::vector<pid_t> out;
     for (const auto& [p, parent] : up)
@@ -242,8 +319,6 @@ std::vector<pid_t> tree(pid_t pid) {
             }
     return out;
 }
-
-}  // namespace
 
 bool run(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
@@ -261,7 +336,7 @@ bool run(const std::vector<std::string>& args) {
 void end(pid_t pid) {
     if (pid <= 0) return;
     // With every process it started (a web engine's helpers), which would outlive it otherwise.
-    for (const pid_t p : tree(pid)) ::kill(p, SIGKILL);
+    for (const pid_t p : processTree(pid)) ::kill(p, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -276,8 +351,18 @@ long rssKiB(pid_t pid) {
 
 long treeRssKiB(pid_t pid) {
     long sum = 0;
-    for (const pid_t p : tree(pid)) sum += rssKiB(p);
+    for (const pid_t p : processTree(pid)) sum += rssKiB(p);
     return sum;
+}
+
+double treeCpuMs(pid_t pid) {
+    double ns = 0;
+    for (const pid_t p : processTree(pid)) {
+        std::ifstream stat("/proc/" + std::to_string(p) + "/schedstat");
+        double onCpu = 0;
+        if (stat >> onCpu) ns += onCpu;
+    }
+    return ns / 1e6;
 }
 
 double median(std::vector<double> v) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct xcb_connection_t;
@@ -42,6 +43,21 @@ public:
     std::optional<unsigned> nextMapped(pid_t pid, std::chrono::milliseconds limit);
     // The X server's process (the peer of this connection), for its CPU time.
     pid_t serverPid() const;
+    // Where a point of a window lies on the screen (xdotool's --window is off by the frame).
+    std::pair<int, int> onScreen(unsigned window, int x, int y);
+    // Moves the pointer to a point of the screen, as a hand would (the windows under it see it
+    // enter them).
+    void movePointer(int x, int y);
+    // Presses and releases the first button where the pointer is, through the XTEST extension,
+    // as xdotool does, but without starting a program; false if the server has no XTEST.
+    bool click();
+    // Asks the window to close, as its close box does (WM_DELETE_WINDOW).
+    void closeWindow(unsigned window);
+    // The colour (0xRRGGBB) the screen shows at the centre of the screen; -1 if it cannot be read.
+    long centrePixel();
+    // Waits (up to `limit`) until the centre of the screen shows `rgb`; the moment it was seen.
+    std::optional<std::chrono::steady_clock::time_point> waitForCentre(
+        long rgb, std::chrono::milliseconds limit);
 
 private:
     struct Mapped {
@@ -51,11 +67,11 @@ private:
         std::chrono::steady_clock::time_point at;
     };
     std::optional<Mapped> nextMap(std::chrono::steady_clock::time_point deadline);
-    void closeWindow(unsigned window);
     unsigned atom(const char* name);
 
     xcb_connection_t* c_ = nullptr;
     unsigned root_ = 0;
+    int width_ = 0, height_ = 0;
     unsigned netWmName_ = 0, netWmPid_ = 0, utf8_ = 0, protocols_ = 0, deleteWindow_ = 0;
 };
 
@@ -65,9 +81,15 @@ bool run(const std::vector<std::string>& args);
 // Ends a process started by XWatch::start and reaps it.
 void end(pid_t pid);
 
+// The process and all its descendants.
+std::vector<pid_t> processTree(pid_t pid);
+
 // Resident memory of a process, and of it with all its descendants, in KiB (from /proc).
 long rssKiB(pid_t pid);
 long treeRssKiB(pid_t pid);
+
+// CPU time so far of a process with all its descendants (the ones still running), in ms.
+double treeCpuMs(pid_t pid);
 
 double median(std::vector<double> v);
 

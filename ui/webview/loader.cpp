@@ -74,6 +74,11 @@ QString webViewProblem() {
     return problem();
 }
 
+void prepareWebEngineEarly(bool start) {
+    WebViewFactory* f = webViewFactory();
+    if (f != nullptr && start) f->startEngine();
+}
+
 QByteArray chromiumFlags(QByteArray flags, bool root) {
     static const QByteArray kNoSandbox = QByteArrayLiteral("--no-sandbox");
     if (!root || flags.split(' ').contains(kNoSandbox)) return flags;

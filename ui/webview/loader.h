@@ -13,6 +13,9 @@ class WebViewFactory;
 WebViewFactory* webViewFactory();
 // Why webViewFactory() gave nullptr, for the user; empty while it has not.
 QString webViewProblem();
+// Ahead of the first web view, when the user is about to open one: loads the module (and makes
+// the shared OpenGL context), and then, with `start`, starts the engine too.
+void prepareWebEngineEarly(bool start);
 
 // Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
 // Call before the engine is loaded (start-up does it before the QApplication exists).

@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QTranslator>
+#include <QWebEngineProfile>
 
 #include "ui/webview/engine_web_view.h"
 #include "ui/webview/web_view_plugin.h"
@@ -51,6 +52,10 @@ public:
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
         return new EngineWebView(settings, parent);
+    }
+    void startEngine() override {
+        // The default profile is what every view uses; making it starts the engine.
+        if (helperProcessExists()) QWebEngineProfile::defaultProfile();
     }
 };
 
