@@ -72,9 +72,7 @@ void ToolWindow::changeEvent(QEvent* e) {
     if (!def_.maximizeButton) {
         // Some managers maximise a window on request whatever it offers (fluxbox): one that has
         // no maximise asks to be put back.
-        if (windowState() & Qt::WindowMaximized)
-            QTimer::singleShot(0, this,
-                               [this] { setWindowState(windowState() & ~Qt::WindowMaximized); });
+        if (windowState() & Qt::WindowMaximized) putBackFromMaximised(kAskAgainTries);
         return;
     }
     if (managerSized()) {
@@ -95,6 +93,15 @@ void ToolWindow::askAgainAfterStep(int tries) {
         windowHandle()->setWindowStates(Qt::WindowNoState);
         windowHandle()->setWindowStates(Qt::WindowMaximized);
         if (tries > 1) askAgainAfterStep(tries - 1);
+    });
+}
+
+// Asked again, a few times at most, while the manager still says it has the window maximised: a
+// busy manager may carry out its own maximise after the first request.
+void ToolWindow::putBackFromMaximised(int tries) {
+    askNotMaximised(windowHandle());
+    QTimer::singleShot(kAskAgainDelay, this, [this, tries] {
+        if (tries > 1 && sizedByManager(windowHandle())) putBackFromMaximised(tries - 1);
     });
 }
 

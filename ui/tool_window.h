@@ -59,6 +59,7 @@ private:
     bool managerSized() const;
     QSize clientSizeFor(QMargins frame) const;
     void askAgainAfterStep(int tries);
+    void putBackFromMaximised(int tries);
     static constexpr int kAskAgainTries = 3;
     static constexpr std::chrono::milliseconds kAskAgainDelay{150};
     QMargins frame() const;

@@ -109,6 +109,32 @@ bool sizedByManager(QWindow* window) {
     return false;
 }
 
+void askNotMaximised(QWindow* window) {
+    xcb_connection_t* c = connection();
+    if (window == nullptr) return;
+    if (c == nullptr) {
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMaximized);
+        return;
+    }
+    const Atoms& a = atoms(c);
+    constexpr std::uint32_t kRemove = 0;
+    constexpr std::uint32_t kFromApplication = 1;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = idOf(window);
+    event.type = a.wmState;
+    event.data.data32[0] = kRemove;
+    event.data.data32[1] = a.maximizedVert;
+    event.data.data32[2] = a.maximizedHorz;
+    event.data.data32[3] = kFromApplication;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 bool framesArePublished() {
     xcb_connection_t* c = connection();
     if (c == nullptr) return false;

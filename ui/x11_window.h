@@ -18,6 +18,12 @@ QMargins publishedFrame(QWindow* window);
 // frame and geometry changes that come with it.
 bool sizedByManager(QWindow* window);
 
+// Asks the window manager to take the window out of the maximised state (a _NET_WM_STATE
+// request to the root window, as EWMH has clients ask), whatever the toolkit believes its state
+// to be: the toolkit skips a request for the state it thinks the window is in already, and it
+// does not always know that the manager maximised the window by itself.
+void askNotMaximised(QWindow* window);
+
 // Whether the window manager says it publishes frames at all (_NET_SUPPORTED); a frame of zero
 // is then only "not yet".
 bool framesArePublished();
