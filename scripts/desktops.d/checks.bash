@@ -29,11 +29,17 @@ start_tool() {
 prove_desktop() {
     local d=$1 id pid x y w h before offset
     places=no grip=
-    xmessage -geometry 300x200+100+80 "proof" >/dev/null 2>&1 &
-    pid=$!
-    started "$pid"
-    id=$(wait_for 10 xdotool search --onlyvisible --class Xmessage | head -n1) || true
-    [ -n "$id" ] || { report "$d" proof FAIL "no xmessage window"; return 1; }
+    # Started a second time if its window does not show: on a loaded machine a manager that is
+    # still setting itself up can lose the first one.
+    for _ in 1 2; do
+        xmessage -geometry 300x200+100+80 "proof" >/dev/null 2>"$dir/xmessage.log" &
+        pid=$!
+        started "$pid"
+        id=$(wait_for 15 xdotool search --onlyvisible --class Xmessage | head -n1) || true
+        [ -n "$id" ] && break
+        kill "$pid" 2>/dev/null || true
+    done
+    [ -n "$id" ] || { report "$d" proof FAIL "no xmessage window: $(head -c 200 "$dir/xmessage.log")"; return 1; }
     sleep 0.5
     # Where the client asked for: its outermost window, its published frame or the client itself.
     wait_for 3 at_requested_place "$id" && places=yes
