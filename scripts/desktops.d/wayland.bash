@@ -69,9 +69,14 @@ has_bar() { [ -n "$(hook_line "$1")" ]; }
 check_native_buttons() {
     local d=$1 name=$2 hook seen=
     hook=$(hook_line "$3" | awk '{print $1}')
-    [ $# -ge 8 ] && seen=$(bar_buttons "$5" "$6" "$7" "$8")
+    local judged="widgets and picture"
+    if [ $# -ge 8 ]; then
+        seen=$(bar_buttons "$5" "$6" "$7" "$8")
+    else
+        seen=$4 judged="widgets; no picture here"
+    fi
     if [ "$hook" = "$4" ] && [ "$seen" = "$4" ]; then
-        report "$d" "$name buttons" pass "$4 (widgets and picture)"
+        report "$d" "$name buttons" pass "$4 ($judged)"
     else
         report "$d" "$name buttons" FAIL "widgets: ${hook:-no title bar drawn by the tool}; picture: ${seen:-none}; wanted $4"
     fi
@@ -169,12 +174,15 @@ check_native_notice() {
 }
 
 # check_decoration D: the tool asks the compositor for no decoration of its own: it creates no
-# xdg-decoration object (whose absence xdg-decoration defines as client-side), where the
-# compositor offers the protocol or not.
+# decoration object, so the window stays client-side, where the compositor offers the protocol
+# or not.
 check_decoration() {
     local d=$1 offered=no asked
     grep -q 'global(.*"zxdg_decoration_manager_v1"' "$dir/tool.log" && offered=yes
-    asked=$(grep -m1 -e get_toplevel_decoration -e 'zxdg_toplevel_decoration_v1@[0-9]*\.set_mode' "$dir/tool.log" || true)
+    # xdg-decoration, and KDE's older protocol for the same (whose manager announces a default
+    # mode of its own for each decoration object made)
+    asked=$(grep -m1 -e get_toplevel_decoration -e 'zxdg_toplevel_decoration_v1@[0-9]*\.set_mode' \
+        -e 'org_kde_kwin_server_decoration_manager@[0-9]*\.create' "$dir/tool.log" || true)
     if [ -n "$asked" ]; then
         report "$d" "server decoration" FAIL "the tool asked for a decoration mode: $asked"
     else
@@ -392,4 +400,78 @@ check_native_fortune() {
         report "$d" "fortune maximise" FAIL "maximised bar ${mrun:-not seen}, now $(hook_line "$fortune_title")"
         return 1
     fi
+}
+
+# start_headless_weston DIR SOCKET: weston's headless backend, with no pointer and no picture to
+# take: the checks that need neither, quick enough for the test command.
+start_headless_weston() {
+    weston --backend=headless-backend.so --width=1280 --height=1024 --socket="$2" --idle-time=0 \
+        >"$1/wm.log" 2>&1 &
+    started $!
+    export WAYLAND_DISPLAY=$2 XDG_SESSION_TYPE=wayland
+    wait_for 20 test -S "$XDG_RUNTIME_DIR/$2"
+}
+
+# start_native_kwin DIR SOCKET: KWin's virtual backend without Xwayland: a compositor that offers
+# xdg-decoration, for the same checks. (A copy of the binary where a container refuses Debian's
+# file capability on it, as for kwin-wayland.)
+start_native_kwin() {
+    local kwin=kwin_wayland
+    "$kwin" --version >/dev/null 2>&1 || { cp "$(command -v kwin_wayland)" "$1/kwin_wayland"; kwin="$1/kwin_wayland"; }
+    "$kwin" --virtual --width 1280 --height 1024 --socket "$2" >"$1/wm.log" 2>&1 &
+    started $!
+    export WAYLAND_DISPLAY=$2 XDG_SESSION_TYPE=wayland
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/$2"
+}
+
+# size_limits TITLE: "min|max" as the client gave them to the compositor for the toplevel of that
+# title (the toolkit sends them before the title, and again whenever they change, until the
+# toplevel is destroyed and its id free for the next).
+size_limits() {
+    awk -v want="set_title(\"$1\")" '
+        function arg(name,    v) { v = $0; sub(".*" name "[(]", "", v); sub(/[)].*/, "", v); return v }
+        match($0, /xdg_toplevel@[0-9]+[.]/) {
+            id = substr($0, RSTART, RLENGTH)
+            if (index($0, ".set_min_size(")) min[id] = arg("set_min_size")
+            if (index($0, ".set_max_size(")) max[id] = arg("set_max_size")
+            if (index($0, want)) mine = id
+            else if (id == mine && index($0, ".destroy(")) mine = ""
+            if (id == mine) limits = min[id] "|" max[id]
+        }
+        END { print limits }' "$dir/tool.log" | tr -d ' '
+}
+
+# The notice goes as by OK (the test build's QQLOOKUP_TEST_BOXES), since nothing here can press
+# a key; what each window's title bar has and what the client asks of the compositor are checked.
+run_headless_checks() {
+    local d=$1 status=0 name title want size limits
+    QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client QQLOOKUP_TEST_TITLE_BARS="$dir/bars" \
+        QQLOOKUP_TEST_BOXES="$dir/boxes" start_tool
+    # name  title  buttons  size  whether the compositor may resize it (for maximise)
+    local rows=("notice|$notice_title|close|-|fixed"
+                "main|$main_title|minimise,maximise,close|${main_size/ /x}|maximisable")
+    for row in "${rows[@]}"; do
+        IFS='|' read -r name title want size kind <<<"$row"
+        if ! wait_for 60 has_bar "$title"; then
+            report "$d" "$name" FAIL "no $name with a title bar drawn by the tool: $(grep -v '^\[' "$dir/tool.log" | tail -n3 | tr '\n' ' ')"
+            return 1
+        fi
+        sleep 1
+        check_native_buttons "$d" "$name" "$title" "$want"
+        local got
+        got=$(hook_line "$title" | awk '{print $2}')
+        [ "$size" = - ] && size=$got
+        limits=$(size_limits "$title")
+        # Fixed: the same minimum and maximum. Maximisable: its own size as the minimum, no maximum.
+        local wanted_limits="${size/x/,}|${size/x/,}"
+        [ "$kind" = maximisable ] && wanted_limits="${size/x/,}|0,0"
+        if [ "$got" = "$size" ] && [ "$limits" = "$wanted_limits" ]; then
+            report "$d" "$name size" pass "$got, $kind (min|max $limits)"
+        else
+            report "$d" "$name size" FAIL "$got, min|max $limits; wanted $size, $wanted_limits"
+            status=1
+        fi
+        [ "$name" = notice ] && check_decoration "$d"
+    done
+    return $status
 }
