@@ -36,6 +36,7 @@ desktop_table=(
     "wayland-headless quick weston"
     "wayland-native slow   weston"
     "kwin-native    slow   kwin_wayland"
+    "mutter-native  slow   mutter"
 )
 desktops=()
 for row in "${desktop_table[@]}"; do desktops+=("${row%% *}"); done
@@ -95,7 +96,7 @@ run_desktop() {
         mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
         unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_FONT_DPI QT_SCREEN_SCALE_FACTORS
         case $name in
-            mutter-wayland | kwin-wayland | weston | wayland-native | wayland-headless | kwin-native)
+            mutter-wayland | kwin-wayland | weston | wayland-native | wayland-headless | kwin-native | mutter-native)
                 start_wayland_desktop "$name" "$dir" ||
                     { report "$name" start FAIL "$(tail -n3 "$dir/wm.log" 2>/dev/null | tr '\n' ' ')"; exit 1; }
                 ;;
@@ -109,7 +110,7 @@ run_desktop() {
         [ "$name" = openbox-scale2 ] && export QT_SCALE_FACTOR=2
         case $name in
             wayland-native) run_native_checks "$name" ;;
-            wayland-headless | kwin-native) run_headless_checks "$name" ;;
+            wayland-headless | kwin-native | mutter-native) run_headless_checks "$name" ;;
             *) run_checks "$name" ;;
         esac
     ) || status=1
@@ -138,6 +139,10 @@ start_wayland_desktop() {
             ;;
         kwin-native)
             start_native_kwin "$dir" "$socket"
+            return
+            ;;
+        mutter-native)
+            start_native_mutter "$dir" "$socket"
             return
             ;;
         kwin-wayland)

@@ -424,6 +424,16 @@ start_native_kwin() {
     wait_for 30 test -S "$XDG_RUNTIME_DIR/$2"
 }
 
+# start_native_mutter DIR SOCKET: GNOME's mutter headless without Xwayland, a compositor that
+# decorates no Wayland client.
+start_native_mutter() {
+    mutter --wayland --no-x11 --headless --virtual-monitor 1280x1024 --wayland-display="$2" \
+        >"$1/wm.log" 2>&1 &
+    started $!
+    export WAYLAND_DISPLAY=$2 XDG_SESSION_TYPE=wayland
+    wait_for 30 test -S "$XDG_RUNTIME_DIR/$2"
+}
+
 # size_limits TITLE: "min|max" as the client gave them to the compositor for the toplevel of that
 # title (the toolkit sends them before the title, and again whenever they change, until the
 # toplevel is destroyed and its id free for the next).
