@@ -1,9 +1,10 @@
-# wayland.bash: the matrix's checks of the tool as a native Wayland client (QT_QPA_PLATFORM=wayland)
-# on weston's x11 backend inside an Xvfb, whose pointer reaches weston's clients. There the tool
-# draws its windows' title bars itself. Nothing outside the client tells a Wayland window's place
-# or size, so the windows are judged from the compositor's picture (the Xvfb's root window), from
-# what the client was told (WAYLAND_DEBUG) and from what the tool's own title bars report (the test
-# build's QQLOOKUP_TEST_TITLE_BARS). Sourced by scripts/desktops.
+# wayland.bash: the matrix's checks of the tool as a native Wayland client (QT_QPA_PLATFORM=wayland),
+# where it draws its windows' title bars itself: on weston's x11 backend inside an Xvfb, whose
+# pointer reaches weston's clients, and, without pointer or picture, on weston's headless backend,
+# KWin's virtual one and mutter's headless one. Nothing outside the client tells a Wayland
+# window's place or size, so the windows are judged from the compositor's picture (the Xvfb's
+# root window), from what the client was told and asked (WAYLAND_DEBUG) and from what the tool's
+# own title bars report (the test build's QQLOOKUP_TEST_TITLE_BARS). Sourced by scripts/desktops.
 
 # The tool's title bar as it draws it: its height, the bottom line by which a window's top edge is
 # found in the picture (the only long one-pixel line of that colour), and its button slots from
@@ -129,7 +130,7 @@ main_box() {
     [ -n "${w:-}" ] && echo "$x $y $w $h"
 }
 
-# in_place PNG "x y w h": the main window's label is where its client puts it, below the bar.
+# label_in_place PNG "x y w h": the main window's label is where its client puts it, below the bar.
 label_in_place() {
     local lx ly
     read -r lx ly _ <<<"$main_label"
