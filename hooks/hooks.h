@@ -12,6 +12,7 @@
 #include <string_view>
 
 class QMessageBox;
+class QWidget;
 class QWindow;
 
 namespace qql::picture {
@@ -40,6 +41,9 @@ void messageBoxReady(QMessageBox& box);
 
 // The main window has just been shown, before the event loop runs.
 void mainWindowShown(QWindow& window);
+
+// A title bar the tool draws itself has been shown, or its window resized or maximised.
+void titleBarChanged(QWidget& bar);
 
 // The picture box has been given these bytes (it keeps only those that show a picture).
 void pictureBytesGiven(std::span<const std::uint8_t> bytes);

@@ -17,6 +17,7 @@ bool failControl(std::string_view) {
 }
 void messageBoxReady(QMessageBox&) {}
 void mainWindowShown(QWindow&) {}
+void titleBarChanged(QWidget&) {}
 void pictureBytesGiven(std::span<const std::uint8_t>) {}
 std::shared_ptr<picture::Clock> animationClock() {
     return nullptr;

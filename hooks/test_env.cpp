@@ -8,6 +8,11 @@
 //                                  the file (caption, icon, modality, visible, buttons, text;
 //                                  tab-separated, newlines in the text as \n) and is dismissed as
 //                                  by OK (unset or empty: boxes wait for the user)
+//   QQLOOKUP_TEST_TITLE_BARS=<file> every title bar the tool draws itself appends, when it is
+//                                  shown and whenever its window is resized or changes state,
+//                                  what it shows (the window's title, its visible buttons by
+//                                  name, the window's size, the bar's height, whether the window
+//                                  is maximised; tab-separated)
 //   QQLOOKUP_TEST_QUIT_WHEN_SHOWN  the tool ends with 0 when its main window is first exposed
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -34,6 +39,14 @@ std::shared_ptr<picture::Clock> testClock;  // guarded by clockMutex
 std::mutex pictureMutex;
 std::vector<std::uint8_t> pictureBytes;  // guarded by pictureMutex
 
+void appendLine(const QByteArray& path, const QString& line) {
+    if (std::FILE* f = std::fopen(path.constData(), "a")) {
+        const QByteArray utf8 = line.toUtf8();
+        std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), f);
+        std::fclose(f);
+    }
+}
+
 void reportAndDismiss(QMessageBox& box, const QByteArray& path) {
     QString buttons;
     for (QAbstractButton* b : box.buttons()) buttons += b->text() + QLatin1Char('|');
@@ -44,11 +57,7 @@ void reportAndDismiss(QMessageBox& box, const QByteArray& path) {
                          tab + QString::number(static_cast<int>(box.windowModality())) + tab +
                          QString::number(box.isVisible()) + tab + buttons + tab + text +
                          QLatin1Char('\n');
-    if (std::FILE* f = std::fopen(path.constData(), "a")) {
-        const QByteArray utf8 = line.toUtf8();
-        std::fwrite(utf8.constData(), 1, static_cast<std::size_t>(utf8.size()), f);
-        std::fclose(f);
-    }
+    appendLine(path, line);
     box.accept();
 }
 
@@ -120,6 +129,21 @@ void messageBoxReady(QMessageBox& box) {
 void mainWindowShown(QWindow& window) {
     if (qEnvironmentVariableIsSet("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"))
         window.installEventFilter(new QuitWhenExposed(&window));
+}
+
+void titleBarChanged(QWidget& bar) {
+    const QByteArray path = qgetenv("QQLOOKUP_TEST_TITLE_BARS");
+    if (path.isEmpty()) return;
+    QStringList shown;
+    for (const QAbstractButton* b : bar.findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(&bar)) shown.push_back(b->objectName());
+    const QWidget* window = bar.window();
+    const QChar tab = QLatin1Char('\t');
+    const QString line = window->windowTitle() + tab + shown.join(QLatin1Char(',')) + tab +
+                         QString::number(window->width()) + QLatin1Char('x') +
+                         QString::number(window->height()) + tab + QString::number(bar.height()) +
+                         tab + QString::number(window->isMaximized()) + QLatin1Char('\n');
+    appendLine(path, line);
 }
 
 void pictureBytesGiven(std::span<const std::uint8_t> bytes) {

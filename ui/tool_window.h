@@ -47,6 +47,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -81,6 +82,10 @@ private:
     QMargins appliedMargins_;
     bool framesPublished_ = false;
     bool exposed_ = false;
+    // The tool's own title bar where it draws one, and the widget the controls lie in: the
+    // window itself, or the area below that bar.
+    QWidget* titleBar_ = nullptr;
+    QWidget* client_ = this;
 };
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on

@@ -387,12 +387,13 @@ open_from_main() {
 # changed_box A.png B.png: "w h x y" of the pixels that differ below the panel, empty when none.
 changed_box() {
     local box
+    # A border of unchanged pixels, so that a change that covers the whole picture is found too.
     box=$(convert "$1" "$2" -compose difference -composite -crop +0+40 +repage -threshold 0 \
-        -format '%@' info: 2>/dev/null) || return 0
-    # WxH+X+Y, below the 40 rows cut off
+        -bordercolor black -border 1 -format '%@' info: 2>/dev/null) || return 0
+    # WxH+X+Y, below the 40 rows cut off, one pixel in
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
     [ "${BASH_REMATCH[1]}" -gt 0 ] || return 0
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} ${BASH_REMATCH[3]} $((BASH_REMATCH[4] + 40))"
+    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] - 1)) $((BASH_REMATCH[4] + 39))"
 }
 
 # corner_changed BEFORE.png AFTER.png X Y: whether the 100 x 80 pixels beyond the corner at (X, Y)
@@ -416,62 +417,4 @@ drag_corner_changes() {
     sleep 0.5
     import -window root "$after"
     corner_changed "$before" "$after" $((x + w)) $((y + h))
-}
-
-run_native_checks() {
-    local d=$1 none="$dir/none.png" now="$dir/now.png" box offset term grip=
-    import -window root "$none"
-    # The proof: weston's own terminal, a window that may be resized.
-    weston-terminal >/dev/null 2>&1 &
-    term=$!
-    started "$term"
-    sleep 2
-    import -window root "$now"
-    box=$(changed_box "$none" "$now")
-    if [ -z "$box" ]; then
-        report "$d" proof FAIL "weston-terminal showed no window"
-        return 1
-    fi
-    for offset in 0 -4 -8 -12 -16 -20; do
-        if drag_corner_changes "$box" "$offset"; then grip=$offset; break; fi
-    done
-    kill "$term" 2>/dev/null || true
-    sleep 1
-    local resizes=no
-    [ -n "$grip" ] && resizes="yes, $grip px off the corner"
-    report "$d" proof info "a corner drag resizes: $resizes"
-    import -window root "$none"
-    QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=${QQL_WAYLAND_DEBUG:-} start_tool
-    sleep 5
-    pointer key Return
-    # The main window, once it has come: the picture against the empty desktop.
-    local main=
-    for _ in $(seq 30); do
-        sleep 1
-        import -window root "$now"
-        main=$(changed_box "$none" "$now")
-        [ -n "$main" ] && [ "$(convert "$now" -fill black +opaque '#FFFF00' -format '%@' info:)" != 0x0+0+0 ] && break
-        main=
-    done
-    if [ -z "$main" ]; then
-        report "$d" main FAIL "no main window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
-        return 1
-    fi
-    report "$d" "main shown" info "at $(echo "$main" | awk '{print $3 "," $4 ", " $1 " x " $2}') with the compositor's shadow, if any"
-    if [ -z "$grip" ]; then
-        report "$d" "main drag" n/a "a drag resizes no window here"
-    else
-        local status=0
-        # The tool's frame is drawn by the toolkit, which grips within its own border.
-        for offset in -1 -2; do
-            if drag_corner_changes "$main" "$offset"; then
-                report "$d" "main drag" FAIL "resized by a drag on its corner ($offset px)"
-                status=1
-                break
-            fi
-        done
-        [ $status = 0 ] && report "$d" "main drag" pass "the corner drag left it as it was"
-    fi
-    report "$d" "pet buttons" n/a "the toolkit draws the title bar; no check reads it (Qt 6.4 draws minimise and maximise on every window)"
-    [ "${status:-0}" = 0 ]
 }

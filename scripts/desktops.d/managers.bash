@@ -33,7 +33,10 @@ desktop_table=(
     "mutter-wayland slow   mutter"
     "kwin-wayland   slow   kwin_wayland"
     "weston         slow   weston"
+    "wayland-headless quick weston"
     "wayland-native slow   weston"
+    "kwin-native    slow   kwin_wayland"
+    "mutter-native  slow   mutter"
 )
 desktops=()
 for row in "${desktop_table[@]}"; do desktops+=("${row%% *}"); done
@@ -93,7 +96,7 @@ run_desktop() {
         mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
         unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_FONT_DPI QT_SCREEN_SCALE_FACTORS
         case $name in
-            mutter-wayland | kwin-wayland | weston | wayland-native)
+            mutter-wayland | kwin-wayland | weston | wayland-native | wayland-headless | kwin-native | mutter-native)
                 start_wayland_desktop "$name" "$dir" ||
                     { report "$name" start FAIL "$(tail -n3 "$dir/wm.log" 2>/dev/null | tr '\n' ' ')"; exit 1; }
                 ;;
@@ -105,7 +108,11 @@ run_desktop() {
                 ;;
         esac
         [ "$name" = openbox-scale2 ] && export QT_SCALE_FACTOR=2
-        if [ "$name" = wayland-native ]; then run_native_checks "$name"; else run_checks "$name"; fi
+        case $name in
+            wayland-native) run_native_checks "$name" ;;
+            wayland-headless | kwin-native | mutter-native) run_headless_checks "$name" ;;
+            *) run_checks "$name" ;;
+        esac
     ) || status=1
     rm -rf "$dir"
     return $status
@@ -124,10 +131,19 @@ start_wayland_desktop() {
         "$dir" "$dir" "$dir" >"$dir/report"
     chmod +x "$dir/report"
     case $name in
+        wayland-headless) start_headless_weston "$dir" "$socket"; return ;;
         mutter-wayland)
             mutter --wayland --headless --virtual-monitor 1280x1024 --wayland-display="$socket" \
                 -- "$dir/report" >"$dir/wm.log" 2>&1 &
             started $!
+            ;;
+        kwin-native)
+            start_native_kwin "$dir" "$socket"
+            return
+            ;;
+        mutter-native)
+            start_native_mutter "$dir" "$socket"
+            return
             ;;
         kwin-wayland)
             # Debian gives kwin_wayland a file capability that a container may refuse to honour
