@@ -2,7 +2,7 @@
 // chosen entry's bitmap or PNG.
 #pragma once
 
-#include <QImage>
+#include "picture/image.h"
 #include <cstddef>
 #include <optional>
 
@@ -16,6 +16,6 @@ namespace qql::picture {
 std::optional<std::size_t> chooseIconEntry(ByteSpan file);
 
 // ICO or CUR file, the top left `view` of its chosen entry; Format_ARGB32_Premultiplied.
-std::optional<QImage> decodeIcon(ByteSpan file, QSize view = kWholePicture);
+std::optional<Image> decodeIcon(ByteSpan file, Size view = kWholePicture);
 
 }  // namespace qql::picture

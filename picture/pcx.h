@@ -1,7 +1,7 @@
 // PCX: the 256-colour form (palette at the end of the file) and the black-and-white form, RLE.
 #pragma once
 
-#include <QImage>
+#include "picture/image.h"
 #include <optional>
 
 #include "picture/limits.h"
@@ -10,6 +10,6 @@
 namespace qql::picture {
 
 // Opaque Format_RGB32, the top left `view` of the picture; the whole file is read all the same.
-std::optional<QImage> decodePcx(ByteSpan file, QSize view = kWholePicture);
+std::optional<Image> decodePcx(ByteSpan file, Size view = kWholePicture);
 
 }  // namespace qql::picture
