@@ -282,7 +282,7 @@ TEST_F(CommandLine, ShowWritesTheFirstFrameAsPng) {
     const QImage image = QImage::fromData(written.readAll(), "PNG");
     const picture::Picture expected = picture::decode(gif);
     ASSERT_TRUE(expected.animated());
-    EXPECT_EQ(test::pixels(image.convertToFormat(expected.first.format())),
+    EXPECT_EQ(test::pixels(image.convertToFormat(test::qtFormat(expected.first.format()))),
               test::pixels(expected.first));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
 }

@@ -11,6 +11,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "ui/picture_image.h"
+
 namespace qql::test {
 
 Writer& Writer::u8(std::uint32_t v) {
@@ -491,6 +493,22 @@ std::vector<QRgb> pixels(const QImage& source) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y));
     return out;
+}
+
+std::vector<QRgb> pixels(const picture::Image& image) {
+    return pixels(ui::toQImage(image));
+}
+
+QImage::Format qtFormat(picture::PixelFormat format) {
+    return ui::qtFormat(format);
+}
+
+QSize qtSize(picture::Size size) {
+    return {size.width(), size.height()};
+}
+
+QRect qtRect(const picture::Rect& rect) {
+    return ui::toQRect(rect);
 }
 
 }  // namespace qql::test
