@@ -1,6 +1,6 @@
 // The picture box's decoders and animation against their baselines, in one run:
-//  - a 1-megapixel JPEG through our decoder vs raw libjpeg-turbo decoding into a QImage of the
-//    same format, and vs QImage::fromData;
+//  - a 1-megapixel JPEG through our decoder vs raw libjpeg-turbo decoding into an image of the
+//    same type and format (paired rounds), and vs QImage::fromData;
 //  - decoding a 100-frame 320 x 240 GIF and composing all its frames vs QMovie stepping through
 //    the same file;
 //  - a 20-frame GIF playing at 10 frames per second in a shown picture box vs QMovie in a QLabel:
@@ -58,19 +58,25 @@ const Blob& gif() {
     return file;
 }
 
-void BM_JpegOurs(benchmark::State& state) {
-    for (auto _ : state) {
-        std::optional<QImage> image = qql::picture::decodeJpeg(jpeg());
-        if (!image) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image->constBits());
-    }
+// One decode by each side, into the same image type and format; false if it failed. The raw
+// side is what a bare program does with libjpeg: default error handler, memory source, BGRA
+// rows straight into the image.
+bool jpegOursOnce() {
+    const std::optional<qql::picture::Image> image = qql::picture::decodeJpeg(jpeg());
+    if (!image) return false;
+    benchmark::DoNotOptimize(image->constBits());
+    return true;
 }
 
-// What a bare program does with libjpeg: default error handler, memory source, BGRA rows
-// straight into a QImage of the format ours gives.
-void BM_JpegRaw(benchmark::State& state) {
-    const Blob& file = jpeg();
-    for (auto _ : state) benchmark::DoNotOptimize(qql::test::bareJpegDecode(file).constBits());
+bool jpegRawOnce() {
+    const qql::picture::Image image = qql::test::bareJpegDecode(jpeg());
+    benchmark::DoNotOptimize(image.constBits());
+    return !image.isNull();
+}
+
+void BM_JpegOurs(benchmark::State& state) {
+    for (auto _ : state)
+        if (!jpegOursOnce()) state.SkipWithError("decode failed");
 }
 
 void BM_JpegQt(benchmark::State& state) {
@@ -88,7 +94,7 @@ bool gifOursOnce() {
     if (!frames || frames->frames.size() != 100) return false;
     qql::picture::Compositor compositor(
         std::make_shared<const qql::picture::GifAnimation>(std::move(*frames)));
-    QImage shown;
+    qql::picture::Image shown;
     for (int i = 0; i < 100; ++i) {
         shown = compositor.next();
         benchmark::DoNotOptimize(shown.constBits());
@@ -332,8 +338,9 @@ void stopLatency() {
     std::mt19937 random(7);
     std::vector<double> ms;
     for (int i = 0; i < 60; ++i) {
-        qql::picture::Animator animator(animation, qql::picture::steadyClock(),
-                                        [](const QImage&, const QRect&) {});
+        qql::picture::Animator animator(
+            animation, qql::picture::steadyClock(),
+            [](const qql::picture::Image&, const qql::picture::Rect&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         const auto asked = std::chrono::steady_clock::now();
         animator.stop();
@@ -359,7 +366,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("jpeg/ours", BM_JpegOurs),
-                    benchmark::RegisterBenchmark("jpeg/raw", BM_JpegRaw),
                     benchmark::RegisterBenchmark("jpeg/qt", BM_JpegQt),
                     benchmark::RegisterBenchmark("gif/ours", BM_GifOurs),
                     benchmark::RegisterBenchmark("gif/qmovie", BM_GifQMovie)})
@@ -375,8 +381,17 @@ int main(int argc, char** argv) {
     Medians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
 
-    printRatio("picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same QImage",
-               medians["jpeg/ours"], medians["jpeg/raw"], 1.1);
+    // Paired rounds, as for the GIF below: separate repetitions of each side measured the
+    // machine's load between them as much as the decoders (the raw side had a 10 % spread).
+    for (int i = 0; i < 5; ++i) jpegOursOnce(), jpegRawOnce();
+    const Paired j = pairedRounds(201, jpegOursOnce, jpegRawOnce);
+    if (j.ratio <= 0) {
+        std::printf("picture: JPEG vs raw libjpeg-turbo FAILED\n");
+    } else {
+        std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n",
+                    "picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same image", j.ours,
+                    j.base, j.ratio, 1.1, j.ratio <= 1.1 ? "" : "MISSED");
+    }
     printRatio("picture: decode a 1-Mpixel JPEG vs QImage::fromData", medians["jpeg/ours"],
                medians["jpeg/qt"], 1.0);
     // The GIF figure from paired rounds: Google Benchmark's separate repetitions of each side

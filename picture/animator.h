@@ -3,7 +3,6 @@
 // changes nothing of what can be seen is not handed on.
 #pragma once
 
-#include "picture/image.h"
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 
 #include "picture/clock.h"
 #include "picture/gif.h"
+#include "picture/image.h"
 #include "picture/limits.h"
 
 namespace qql::picture {

@@ -306,7 +306,7 @@ std::optional<Image> decodeBmp(ByteSpan file, Size view) {
     if (offset < kFileHeader + l->headerEnd || offset > file.size()) return {};
     // Opaque palette colours are the same in both formats.
     Image image(std::min(l->width, view.width()), std::min(l->height, view.height()),
-                 isRle(*l) ? PixelFormat::Argb32Premultiplied : PixelFormat::Rgb32);
+                isRle(*l) ? PixelFormat::Argb32Premultiplied : PixelFormat::Rgb32);
     if (image.isNull()) return {};
     const ByteSpan pixels = file.subspan(offset);
     if (!(isRle(*l) ? readRle(*l, pixels, image) : readRows(*l, pixels, image, false))) return {};
@@ -317,7 +317,7 @@ std::optional<Image> decodeIconDib(ByteSpan dib, Size view) {
     const std::optional<Layout> l = readLayout(dib, true);
     if (!l || isRle(*l)) return {};
     Image image(std::min(l->width, view.width()), std::min(l->height, view.height()),
-                 PixelFormat::Argb32);
+                PixelFormat::Argb32);
     const ByteSpan pixels = dib.subspan(l->headerEnd);
     const bool alpha = l->bpp == 32 && l->compression == kRgb;
     if (image.isNull() || !readRows(*l, pixels, image, alpha)) return {};

@@ -2,9 +2,9 @@
 // 1, 4, 8, 16, 24 and 32 bits per pixel, RLE4 and RLE8, bit fields, bottom-up and top-down.
 #pragma once
 
-#include "picture/image.h"
 #include <optional>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 

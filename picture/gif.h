@@ -4,7 +4,6 @@
 // own Compositor.
 #pragma once
 
-#include "picture/image.h"
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 
@@ -20,7 +20,7 @@ namespace qql::picture {
 using Palette = std::array<Rgb, 256>;
 
 struct GifFrame {
-    Rect rect;                         // on the kept screen, clipped to it (may be empty)
+    Rect rect;                          // on the kept screen, clipped to it (may be empty)
     std::vector<std::uint8_t> indices;  // rect.width() * rect.height(), row by row
     std::shared_ptr<const Palette> palette;
     int transparent = -1;  // palette index that leaves what is under it, or -1
@@ -29,7 +29,7 @@ struct GifFrame {
 };
 
 struct GifAnimation {
-    Size screen;                  // the logical screen, cut to the part that can be seen
+    Size screen;                   // the logical screen, cut to the part that can be seen
     std::vector<GifFrame> frames;  // at least one, in file order
     std::int64_t bytes = 0;        // what the frames hold, as counted against the budget
 };
@@ -83,9 +83,9 @@ private:
     std::uint64_t step_ = 0;  // frames composed so far
     std::array<Screen, 2> screens_;
     std::size_t latest_ = 0;  // the screen showing the latest frame
-    Rect changed_;           // where the latest frame differs from the one before it
-    Rect drawnArea_;         // what all the frames together cover
-    Image saved_;            // the area under a restoring frame, from before it was drawn
+    Rect changed_;            // where the latest frame differs from the one before it
+    Rect drawnArea_;          // what all the frames together cover
+    Image saved_;             // the area under a restoring frame, from before it was drawn
     Rect savedRect_;
 };
 

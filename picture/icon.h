@@ -2,10 +2,10 @@
 // chosen entry's bitmap or PNG.
 #pragma once
 
-#include "picture/image.h"
 #include <cstddef>
 #include <optional>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 

@@ -77,6 +77,10 @@ public:
     constexpr Point topLeft() const { return {x_, y_}; }
     constexpr Size size() const { return {w_, h_}; }
     constexpr bool isEmpty() const { return w_ <= 0 || h_ <= 0; }
+    // Whether all of `o` lies inside; never for an empty one.
+    constexpr bool contains(const Rect& o) const {
+        return !isEmpty() && !o.isEmpty() && (*this & o) == o;
+    }
 
     // The common part; empty when there is none.
     constexpr Rect operator&(const Rect& o) const {
@@ -130,9 +134,7 @@ public:
     const std::uint8_t* constScanLine(int y) const {
         return pixels_.get() + stride_ * static_cast<std::size_t>(y);
     }
-    Rgb pixel(int x, int y) const {
-        return reinterpret_cast<const Rgb*>(constScanLine(y))[x];
-    }
+    Rgb pixel(int x, int y) const { return reinterpret_cast<const Rgb*>(constScanLine(y))[x]; }
 
     // No other image shares the pixels.
     bool isDetached() const { return pixels_.use_count() == 1; }

@@ -145,12 +145,13 @@ std::optional<Image> decodeJpeg(ByteSpan file, Size view) {
     Decompressor d;
     if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
     Image image(std::min(static_cast<int>(d.info.output_width), view.width()),
-                 std::min(static_cast<int>(d.info.output_height), view.height()),
-                 PixelFormat::Rgb32);
+                std::min(static_cast<int>(d.info.output_height), view.height()),
+                PixelFormat::Rgb32);
     if (image.isNull()) return {};
     // One row of the whole width (BGRA and CMYK are both four bytes a pixel), when a row cannot
     // go straight into the image.
-    const bool direct = !cmykOutput(d.info) && image.width() == static_cast<int>(d.info.output_width);
+    const bool direct =
+        !cmykOutput(d.info) && image.width() == static_cast<int>(d.info.output_width);
     std::vector<JSAMPLE> row(direct ? 0 : std::size_t{4} * d.info.output_width);
     if (!readRows(d, image, row.data(), cmykOutput(d.info))) return {};
     return image;

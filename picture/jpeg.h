@@ -1,9 +1,9 @@
 // JPEG through libjpeg from memory: baseline, progressive, greyscale, RGB, CMYK and YCCK.
 #pragma once
 
-#include "picture/image.h"
 #include <optional>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 

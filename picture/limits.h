@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "picture/image.h"
+
 namespace qql::picture {
 
 inline constexpr std::int64_t kMaxSide = 16384;

@@ -66,8 +66,8 @@ std::optional<Image> decodePcx(ByteSpan file, Size view) {
     const std::uint64_t rowBytes = std::uint64_t{bytesPerLine} * static_cast<std::uint64_t>(height);
     if (rowBytes > 63 * std::uint64_t{data.size()} || rowBytes > 2 * kMaxPixels) return {};
     Image image(static_cast<int>(std::min<std::int64_t>(width, view.width())),
-                 static_cast<int>(std::min<std::int64_t>(height, view.height())),
-                 PixelFormat::Rgb32);
+                static_cast<int>(std::min<std::int64_t>(height, view.height())),
+                PixelFormat::Rgb32);
     if (image.isNull()) return {};
     // Each run is cut to the rows and columns of the image arithmetically: the bytes it
     // repeats elsewhere are counted past, not walked.

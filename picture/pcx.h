@@ -1,9 +1,9 @@
 // PCX: the 256-colour form (palette at the end of the file) and the black-and-white form, RLE.
 #pragma once
 
-#include "picture/image.h"
 #include <optional>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 

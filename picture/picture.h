@@ -2,11 +2,11 @@
 // of the bytes, so every format can be fed hostile input (and fuzzed) on its own.
 #pragma once
 
-#include "picture/image.h"
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 
 namespace qql::picture {

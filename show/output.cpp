@@ -86,7 +86,8 @@ std::optional<std::string> replaceWhole(const char* target, Bytes bytes) {
     struct stat st {};
     if (::stat(place.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
     const std::size_t slash = place.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : place.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : place.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? place : place.substr(slash + 1);
     std::string temporary = folder + "." + name + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace qql::show {
 namespace {
 
 void put32(PngBytes& out, std::uint32_t v) {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v >> 24),
+                               static_cast<std::uint8_t>(v >> 16),
                                static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
     out.insert(out.end(), b, b + 4);
 }
@@ -138,7 +140,7 @@ Png encodePng(const picture::Image& image, int level) {
     Png png;
     PngBytes& out = png.bytes;
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.insert(out.end(), kSignature, kSignature + 8);
+    out.assign(std::begin(kSignature), std::end(kSignature));
     PngBytes header;
     put32(header, static_cast<std::uint32_t>(image.width()));
     put32(header, static_cast<std::uint32_t>(image.height()));

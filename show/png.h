@@ -4,6 +4,7 @@
 // effort's size in a fraction of its time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +25,16 @@ struct Png {
 };
 Png encodePng(const picture::Image& image, int level = kPngLevel);
 
-// Straight alpha from premultiplied, rounded to the nearest.
+// Straight alpha from premultiplied, rounded as the toolkit rounds it (a fixed-point factor of
+// 255 / alpha), so the PNG holds the pixels the tool wrote before it had its own writer.
 constexpr picture::Rgb unpremultiplied(picture::Rgb p) {
     const std::uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    const auto channel = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
+    const std::uint32_t factor = (255u << 16) / a;
+    const auto channel = [factor](std::uint32_t c) {
+        return std::min<std::uint32_t>((c * factor + 0x8000) >> 16, 255);
+    };
     return (a << 24) | (channel((p >> 16) & 0xFF) << 16) | (channel((p >> 8) & 0xFF) << 8) |
            channel(p & 0xFF);
 }

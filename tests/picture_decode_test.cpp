@@ -608,7 +608,8 @@ TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
             const Picture part = decode(c.file, Size(view.width(), view.height()));
             ASSERT_FALSE(part.isNull());
             const QSize kept = test::qtSize(whole.first.size()).boundedTo(view);
-            EXPECT_EQ(test::qtSize(part.first.size()), kept) << view.width() << " x " << view.height();
+            EXPECT_EQ(test::qtSize(part.first.size()), kept)
+                << view.width() << " x " << view.height();
             EXPECT_EQ(pixels(part.first),
                       pixels(whole.first.copy(Rect(0, 0, kept.width(), kept.height()))))
                 << view.width() << " x " << view.height();

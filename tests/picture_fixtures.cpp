@@ -211,7 +211,7 @@ Blob jpegFile(const JpegSpec& s) {
     return out;
 }
 
-QImage bareJpegDecode(const Blob& file) {
+picture::Image bareJpegDecode(const Blob& file) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -220,8 +220,8 @@ QImage bareJpegDecode(const Blob& file) {
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                 QImage::Format_RGB32);
+    picture::Image image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                         picture::PixelFormat::Rgb32);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);

@@ -78,7 +78,7 @@ Blob jpegFile(const JpegSpec& spec);
 JpegSpec jpegOf(const QImage& image);  // RGB samples of an image
 // What a bare program does with libjpeg-turbo, the baseline of the benchmarks: default error
 // handler, memory source, BGRA rows straight into a QImage of the format ours gives.
-QImage bareJpegDecode(const Blob& file);
+picture::Image bareJpegDecode(const Blob& file);
 
 // ---- GIF
 struct GifFrameSpec {
