@@ -193,6 +193,15 @@ Paired pairedRounds(int rounds, A ours, B base) {
     return {median(a), median(b), median(r)};
 }
 
+void printPaired(const char* what, const Paired& p, double goal) {
+    if (p.ratio <= 0) {
+        std::printf("%s FAILED\n", what);
+        return;
+    }
+    std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n", what, p.ours, p.base,
+                p.ratio, goal, p.ratio <= goal ? "" : "MISSED");
+}
+
 double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -381,29 +390,15 @@ int main(int argc, char** argv) {
     Medians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
 
-    // Paired rounds, as for the GIF below: separate repetitions of each side measured the
-    // machine's load between them as much as the decoders (the raw side had a 10 % spread).
+    // Both figures from paired rounds: Google Benchmark's separate repetitions of each side left
+    // them at the mercy of the machine's load between them (the raw JPEG side had a 10 % spread).
     for (int i = 0; i < 5; ++i) jpegOursOnce(), jpegRawOnce();
-    const Paired j = pairedRounds(201, jpegOursOnce, jpegRawOnce);
-    if (j.ratio <= 0) {
-        std::printf("picture: JPEG vs raw libjpeg-turbo FAILED\n");
-    } else {
-        std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n",
-                    "picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same image", j.ours,
-                    j.base, j.ratio, 1.1, j.ratio <= 1.1 ? "" : "MISSED");
-    }
+    printPaired("picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same image",
+                pairedRounds(201, jpegOursOnce, jpegRawOnce), 1.1);
     printRatio("picture: decode a 1-Mpixel JPEG vs QImage::fromData", medians["jpeg/ours"],
                medians["jpeg/qt"], 1.0);
-    // The GIF figure from paired rounds: Google Benchmark's separate repetitions of each side
-    // left it at the mercy of the machine's load between them.
-    const Paired g = pairedRounds(101, gifOursOnce, gifQMovieOnce);
-    if (g.ratio <= 0) {
-        std::printf("picture: GIF vs QMovie FAILED\n");
-    } else {
-        std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n",
-                    "picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie", g.ours,
-                    g.base, g.ratio, 1.0, g.ratio <= 1.0 ? "" : "MISSED");
-    }
+    printPaired("picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie",
+                pairedRounds(101, gifOursOnce, gifQMovieOnce), 1.0);
     playingCpu();
     stopLatency();
     benchmark::Shutdown();
