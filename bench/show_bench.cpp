@@ -1,5 +1,6 @@
 // `qqlookup show` against what a script would do instead, side by side on the same fast loopback
-// server, each a process of its own timed from spawn to exit, in interleaved rounds (medians):
+// server, each a process of its own timed from spawn to exit, in interleaved rounds (medians of
+// the times, and of each round's ratio):
 //  - a 1-Mpixel photo-like JPEG: `show -o f.png N` vs `curl -s URL | convert - f.png`;
 //  - a 100-frame 320 x 240 GIF: `show -o f.png N` (fetched) vs `convert 'f.gif[0]' f.png` (the
 //    file already on disk);
@@ -26,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
 constexpr const char* kConvert = "/usr/bin/convert";
 
 std::string text(const qql::test::Blob& b) {
@@ -86,12 +87,18 @@ int main() {
     for (Side& s : sides) contenders.push_back(&s.c);
     qql::bench::interleave(contenders, kRounds, settings, 11);
     for (std::size_t i = 0; i < sides.size(); i += 2) {
+        // The ratio is the median of each round's own ratio: the two sides of a round ran
+        // moments apart, under the same load.
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < sides[i].c.seconds.size(); ++r)
+            ratios.push_back(sides[i].c.seconds[r] / sides[i + 1].c.seconds[r]);
+        const double ratio = qql::bench::median(ratios);
         const double a = qql::bench::median(sides[i].c.seconds);
         const double b = qql::bench::median(sides[i + 1].c.seconds);
         const double goal = i % 4 == 0 ? 0.5 : 1.0;
         std::printf("%-58s %6.1f ms vs %6.1f ms  ratio %.2f  goal <= %.2f %s\n",
-                    sides[i].name.c_str(), a * 1000, b * 1000, a / b, goal,
-                    a / b <= goal ? "" : "MISSED");
+                    sides[i].name.c_str(), a * 1000, b * 1000, ratio, goal,
+                    ratio <= goal ? "" : "MISSED");
     }
 
     // The JPEG's PNG as the tool wrote it, against the same picture at zlib's default effort.
