@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -29,6 +31,7 @@ void chunk(PngBytes& out, const char (&type)[5], const std::uint8_t* data, std::
 
 // The five filters of each row, with the row before it (zeros above the first); the one whose
 // bytes, read as signed, sum to the least in magnitude is kept (the usual heuristic, libpng's).
+// Each filter is one plain loop over the row, which the compiler turns into vector code.
 class RowFilter {
 public:
     RowFilter(std::size_t rowBytes, std::size_t bpp) : bpp_(bpp), rowBytes_(rowBytes) {
@@ -39,32 +42,40 @@ public:
     // The filtered row (its filter type byte first).
     const std::vector<std::uint8_t>& filter(const std::uint8_t* row) {
         const std::uint8_t* up = prior_.data();
+        const std::size_t n = rowBytes_, bpp = std::min(bpp_, n);
         std::uint8_t* none = filtered_[0].data() + 1;
         std::uint8_t* sub = filtered_[1].data() + 1;
-        std::uint8_t* upF = filtered_[2].data() + 1;
+        std::uint8_t* above = filtered_[2].data() + 1;
         std::uint8_t* avg = filtered_[3].data() + 1;
         std::uint8_t* paeth = filtered_[4].data() + 1;
-        std::array<std::uint64_t, 5> cost{};
-        for (std::size_t i = 0; i < rowBytes_; ++i) {
-            const int x = row[i];
-            const int a = i >= bpp_ ? row[i - bpp_] : 0;
-            const int b = up[i];
-            const int c = i >= bpp_ ? up[i - bpp_] : 0;
-            const int p = a + b - c;
-            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            const std::uint8_t v[5] = {
-                static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x - a),
-                static_cast<std::uint8_t>(x - b), static_cast<std::uint8_t>(x - ((a + b) >> 1)),
-                static_cast<std::uint8_t>(x - predicted)};
-            none[i] = v[0], sub[i] = v[1], upF[i] = v[2], avg[i] = v[3], paeth[i] = v[4];
-            for (int f = 0; f < 5; ++f) cost[f] += v[f] < 128 ? v[f] : 256 - v[f];
+        std::memcpy(none, row, n);
+        // The first pixel has nothing on its left.
+        for (std::size_t i = 0; i < bpp; ++i) {
+            sub[i] = row[i];
+            avg[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
+            paeth[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+        }
+        for (std::size_t i = bpp; i < n; ++i)
+            sub[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+        for (std::size_t i = 0; i < n; ++i) above[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+        for (std::size_t i = bpp; i < n; ++i)
+            avg[i] = static_cast<std::uint8_t>(row[i] - ((row[i - bpp] + up[i]) >> 1));
+        for (std::size_t i = bpp; i < n; ++i) {
+            const int a = row[i - bpp], b = up[i], c = up[i - bpp];
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            paeth[i] = static_cast<std::uint8_t>(row[i] - predicted);
         }
         std::size_t best = 0;
-        for (std::size_t f = 1; f < 5; ++f)
-            if (cost[f] < cost[best]) best = f;
+        std::uint64_t least = UINT64_MAX;
+        for (std::size_t f = 0; f < 5; ++f) {
+            const std::uint8_t* v = filtered_[f].data() + 1;
+            std::uint64_t cost = 0;
+            for (std::size_t i = 0; i < n; ++i) cost += std::abs(static_cast<std::int8_t>(v[i]));
+            if (cost < least) least = cost, best = f;
+        }
         filtered_[best][0] = static_cast<std::uint8_t>(best);
-        std::memcpy(prior_.data(), row, rowBytes_);
+        std::memcpy(prior_.data(), row, n);
         return filtered_[best];
     }
 
