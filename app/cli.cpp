@@ -1,7 +1,5 @@
 #include "app/cli.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,12 +8,11 @@
 #include "app/command_line.h"
 #include "app/numbers.h"
 #include "app/presence_commands.h"
-#include "app/show_output.h"
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
 #include "lookup/presence_many.h"
 #include "memory/out_of_memory.h"
-#include "picture/picture.h"
+#include "show/show.h"
 
 namespace qql::app {
 
@@ -27,7 +24,6 @@ constexpr std::string_view kProgram = "qqlookup";
 
 int status(const ReadArgs& args);
 int watch(const ReadArgs& args);
-int show(const ReadArgs& args);
 int help(const ReadArgs& args);
 int version(const ReadArgs& args);
 
@@ -41,20 +37,13 @@ constexpr OptionDef kNotify =
     {0,    "notify", "",        "also shows a desktop notification for each change, through\n"
                                 "the freedesktop notification service (D-Bus); where there is\n"
                                 "none, it says so once and goes on without"};
-constexpr OptionDef kOutput =
-    {'o',  "",       "FILE",    "where the PNG goes (needed). - is standard output. A FILE that\n"
-                                "exists and is no regular file (a device such as /dev/null, a\n"
-                                "FIFO, a socket, /dev/stdout) is written into as it is, never\n"
-                                "replaced; a regular file, also one that a symbolic link points\n"
-                                "to, is replaced whole once the picture is complete"};
 constexpr OptionDef kStatusOptions[] = {kJobs};
 constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
-constexpr OptionDef kShowOptions[] = {kOutput};
 
 struct Command {
     std::string_view name;
     std::string_view alias;
-    int (*run)(const ReadArgs& args);
+    int (*run)(const ReadArgs& args);  // null: the command reads its own arguments (show)
     std::string_view synopsis;  // what follows the program's name
     std::string_view what;      // the help text, one line per line
     std::span<const OptionDef> options;
@@ -78,11 +67,9 @@ constexpr Command kCommands[] = {
      "once, and once more when it can be again; that never counts as a change.\n"
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
-    {"show",      "",   show,     "show -o FILE [--] NUMBER",
-     "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
-     "writes what the picture box would show first (of an animated picture its\n"
-     "first frame) as PNG",
-     kShowOptions},
+    {"show",      "",   nullptr,  show::kSynopsis,
+     show::kWhat,
+     show::kOptions},
     {"--help",    "-h", help,     "--help",
      "prints this help; COMMAND --help prints the help of the command",
      {}},
@@ -150,25 +137,11 @@ std::string usageText() {
     return text;
 }
 
-// The lines of `text`, each with `indent` before it.
-void appendIndented(std::string& out, std::string_view text, std::string_view indent) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        out.append(indent).append(text.substr(0, end)).append("\n");
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-}
-
 // A command's head with its text and options, as the help lists it.
 void appendCommand(std::string& out, const Command& c) {
     std::string head(c.synopsis);
     if (!c.alias.empty()) head.append(", ").append(c.alias);
-    out.append("  ").append(head).append("\n");
-    appendIndented(out, c.what, "      ");
-    for (const OptionDef& o : c.options) {
-        out.append("      ").append(optionHead(o)).append("\n");
-        appendIndented(out, o.what, "          ");
-    }
+    appendCommandHelp(out, head, c.what, c.options);
 }
 
 int usageError(std::string_view message, const Command* c = nullptr) {
@@ -236,43 +209,6 @@ int watch(const ReadArgs& args) {
             return usageOf("watch", "the numbers to watch are given as arguments, not as -");
     const auto every = std::chrono::milliseconds(std::llround(seconds * 1000));
     return runWatch({args.operands, *n, every, args.has(kNotify)});
-}
-
-// PNG at zlib's lowest effort that compresses: on photos about the default effort's size, in a
-// fifth of its time. Qt's scale runs from 0 to 100 onto zlib's levels 0 to 9; 20 is level 1.
-constexpr int kPngCompression = 20;
-
-int show(const ReadArgs& args) {
-    const std::optional<std::string> file = args.value(kOutput);
-    if (args.operands.empty()) return usageOf("show", "no NUMBER given");
-    if (args.operands.size() > 1) return usageOf("show", "more than one NUMBER");
-    if (!file) return usageOf("show", "no -o FILE given");
-    if (file->empty()) return usageOf("show", "-o needs a FILE");
-    const char* number = args.operands.front();
-
-    const picture::Picture picture = picture::decode(fetch(address::showImage(numberText(number))));
-    if (picture.isNull()) {
-        std::fprintf(
-            stderr, "%s: show: the answer for %s is no picture that can be shown; %s not written\n",
-            kProgram.data(), printable(number).c_str(), file->c_str());
-        return kFailed;
-    }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setCompression(kPngCompression);
-    if (!writer.write(picture.first)) {
-        std::fprintf(stderr, "%s: show: cannot make the PNG: %s\n", kProgram.data(),
-                     writer.errorString().toLocal8Bit().constData());
-        return kFailed;
-    }
-    if (const std::optional<std::string> why = writeOutput(file->c_str(), png)) {
-        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), file->c_str(),
-                     why->c_str());
-        return kFailed;
-    }
-    return kDone;
 }
 
 int help(const ReadArgs& args) {
@@ -361,6 +297,7 @@ std::optional<int> runCommand(int argc, char** argv) {
     const Args args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     if (args.empty()) return std::nullopt;
     if (const Command* c = findCommand(args[0])) {
+        if (c->run == nullptr) return show::runShow(argc - 1, argv + 1);
         return heap::catchOutOfMemory([&] { return finish(runOne(*c, args.subspan(1))); },
                                       [](const std::string& message) {
                                           std::fprintf(stderr, "%s: %s\n", kProgram.data(),

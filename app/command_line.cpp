@@ -100,4 +100,27 @@ std::string optionHead(const OptionDef& def) {
     return head;
 }
 
+namespace {
+
+// The lines of `text`, each with `indent` before it.
+void appendIndented(std::string& out, std::string_view text, std::string_view indent) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.append(indent).append(text.substr(0, end)).append("\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+}  // namespace
+
+void appendCommandHelp(std::string& out, std::string_view head, std::string_view what,
+                       std::span<const OptionDef> options) {
+    out.append("  ").append(head).append("\n");
+    appendIndented(out, what, "      ");
+    for (const OptionDef& o : options) {
+        out.append("      ").append(optionHead(o)).append("\n");
+        appendIndented(out, o.what, "          ");
+    }
+}
+
 }  // namespace qql::app

@@ -40,4 +40,8 @@ ReadResult readArgs(Args args, std::span<const OptionDef> options);
 // "-j N, --jobs=N" for the help.
 std::string optionHead(const OptionDef& def);
 
+// A command as the help lists it: its head, what it does and its options, indented.
+void appendCommandHelp(std::string& out, std::string_view head, std::string_view what,
+                       std::span<const OptionDef> options);
+
 }  // namespace qql::app

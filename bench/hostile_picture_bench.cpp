@@ -180,7 +180,8 @@ void worstDecode() {
         floor.push_back(millisecondsOf([&] { (void)qql::test::bareJpegDecode(baseline); }));
         for (std::size_t i = 0; i < inputs.size(); ++i)
             times[i].push_back(millisecondsOf([&] {
-                const qql::picture::Picture p = qql::picture::decode(inputs[i].file, kBox);
+                const qql::picture::Picture p =
+                    qql::picture::decode(inputs[i].file, {kBox.width(), kBox.height()});
                 (void)p;
             }));
     }
@@ -188,7 +189,8 @@ void worstDecode() {
     std::string worstName;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const double t = median(times[i]);
-        const qql::picture::Picture p = qql::picture::decode(inputs[i].file, kBox);
+        const qql::picture::Picture p =
+            qql::picture::decode(inputs[i].file, {kBox.width(), kBox.height()});
         std::printf("  %-62s %9zu bytes %8.1f ms  %s\n", inputs[i].name.c_str(),
                     inputs[i].file.size(), t, p.isNull() ? "refused" : "shown");
         if (inputs[i].file.size() > kBodyLimit) std::printf("  (past the body limit!)\n");

@@ -1,6 +1,6 @@
 // The picture box's decoders and animation against their baselines, in one run:
-//  - a 1-megapixel JPEG through our decoder vs raw libjpeg-turbo decoding into a QImage of the
-//    same format, and vs QImage::fromData;
+//  - a 1-megapixel JPEG through our decoder vs raw libjpeg-turbo decoding into an image of the
+//    same type and format (paired rounds), and vs QImage::fromData;
 //  - decoding a 100-frame 320 x 240 GIF and composing all its frames vs QMovie stepping through
 //    the same file;
 //  - a 20-frame GIF playing at 10 frames per second in a shown picture box vs QMovie in a QLabel:
@@ -58,19 +58,25 @@ const Blob& gif() {
     return file;
 }
 
-void BM_JpegOurs(benchmark::State& state) {
-    for (auto _ : state) {
-        std::optional<QImage> image = qql::picture::decodeJpeg(jpeg());
-        if (!image) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(image->constBits());
-    }
+// One decode by each side, into the same image type and format; false if it failed. The raw
+// side is what a bare program does with libjpeg: default error handler, memory source, BGRA
+// rows straight into the image.
+bool jpegOursOnce() {
+    const std::optional<qql::picture::Image> image = qql::picture::decodeJpeg(jpeg());
+    if (!image) return false;
+    benchmark::DoNotOptimize(image->constBits());
+    return true;
 }
 
-// What a bare program does with libjpeg: default error handler, memory source, BGRA rows
-// straight into a QImage of the format ours gives.
-void BM_JpegRaw(benchmark::State& state) {
-    const Blob& file = jpeg();
-    for (auto _ : state) benchmark::DoNotOptimize(qql::test::bareJpegDecode(file).constBits());
+bool jpegRawOnce() {
+    const qql::picture::Image image = qql::test::bareJpegDecode(jpeg());
+    benchmark::DoNotOptimize(image.constBits());
+    return !image.isNull();
+}
+
+void BM_JpegOurs(benchmark::State& state) {
+    for (auto _ : state)
+        if (!jpegOursOnce()) state.SkipWithError("decode failed");
 }
 
 void BM_JpegQt(benchmark::State& state) {
@@ -88,7 +94,7 @@ bool gifOursOnce() {
     if (!frames || frames->frames.size() != 100) return false;
     qql::picture::Compositor compositor(
         std::make_shared<const qql::picture::GifAnimation>(std::move(*frames)));
-    QImage shown;
+    qql::picture::Image shown;
     for (int i = 0; i < 100; ++i) {
         shown = compositor.next();
         benchmark::DoNotOptimize(shown.constBits());
@@ -185,6 +191,15 @@ Paired pairedRounds(int rounds, A ours, B base) {
         return v[v.size() / 2];
     };
     return {median(a), median(b), median(r)};
+}
+
+void printPaired(const char* what, const Paired& p, double goal) {
+    if (p.ratio <= 0) {
+        std::printf("%s FAILED\n", what);
+        return;
+    }
+    std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n", what, p.ours, p.base,
+                p.ratio, goal, p.ratio <= goal ? "" : "MISSED");
 }
 
 double processCpuSeconds() {
@@ -332,8 +347,9 @@ void stopLatency() {
     std::mt19937 random(7);
     std::vector<double> ms;
     for (int i = 0; i < 60; ++i) {
-        qql::picture::Animator animator(animation, qql::picture::steadyClock(),
-                                        [](const QImage&, const QRect&) {});
+        qql::picture::Animator animator(
+            animation, qql::picture::steadyClock(),
+            [](const qql::picture::Image&, const qql::picture::Rect&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         const auto asked = std::chrono::steady_clock::now();
         animator.stop();
@@ -359,7 +375,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (auto* b : {benchmark::RegisterBenchmark("jpeg/ours", BM_JpegOurs),
-                    benchmark::RegisterBenchmark("jpeg/raw", BM_JpegRaw),
                     benchmark::RegisterBenchmark("jpeg/qt", BM_JpegQt),
                     benchmark::RegisterBenchmark("gif/ours", BM_GifOurs),
                     benchmark::RegisterBenchmark("gif/qmovie", BM_GifQMovie)})
@@ -375,20 +390,15 @@ int main(int argc, char** argv) {
     Medians medians;
     benchmark::RunSpecifiedBenchmarks(&medians);
 
-    printRatio("picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same QImage",
-               medians["jpeg/ours"], medians["jpeg/raw"], 1.1);
+    // Both figures from paired rounds: Google Benchmark's separate repetitions of each side left
+    // them at the mercy of the machine's load between them (the raw JPEG side had a 10 % spread).
+    for (int i = 0; i < 5; ++i) jpegOursOnce(), jpegRawOnce();
+    printPaired("picture: decode a 1-Mpixel JPEG vs raw libjpeg-turbo, same image",
+                pairedRounds(201, jpegOursOnce, jpegRawOnce), 1.1);
     printRatio("picture: decode a 1-Mpixel JPEG vs QImage::fromData", medians["jpeg/ours"],
                medians["jpeg/qt"], 1.0);
-    // The GIF figure from paired rounds: Google Benchmark's separate repetitions of each side
-    // left it at the mercy of the machine's load between them.
-    const Paired g = pairedRounds(101, gifOursOnce, gifQMovieOnce);
-    if (g.ratio <= 0) {
-        std::printf("picture: GIF vs QMovie FAILED\n");
-    } else {
-        std::printf("%-64s %8.3f ms vs %8.3f ms  ratio %.2f  goal <= %.2f %s\n",
-                    "picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie", g.ours,
-                    g.base, g.ratio, 1.0, g.ratio <= 1.0 ? "" : "MISSED");
-    }
+    printPaired("picture: 100-frame 320 x 240 GIF, decode + compose all vs QMovie",
+                pairedRounds(101, gifOursOnce, gifQMovieOnce), 1.0);
     playingCpu();
     stopLatency();
     benchmark::Shutdown();

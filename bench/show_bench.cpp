@@ -1,8 +1,11 @@
 // `qqlookup show` against what a script would do instead, side by side on the same fast loopback
-// server, each a process of its own timed from spawn to exit, in interleaved rounds (medians):
+// server, each a process of its own timed from spawn to exit, in interleaved rounds (medians of
+// the times, and of each round's ratio):
 //  - a 1-Mpixel photo-like JPEG: `show -o f.png N` vs `curl -s URL | convert - f.png`;
 //  - a 100-frame 320 x 240 GIF: `show -o f.png N` (fetched) vs `convert 'f.gif[0]' f.png` (the
 //    file already on disk);
+// each for the executable (which loads Qt before it knows the command) and for show_plain, the
+// show library without Qt as the command-line front runs it;
 // and the size of the PNG written at the tool's zlib effort against the same picture at the
 // default effort. convert is ImageMagick's (/usr/bin/convert, Debian's imagemagick).
 #include <unistd.h>
@@ -24,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
 constexpr const char* kConvert = "/usr/bin/convert";
 
 std::string text(const qql::test::Blob& b) {
@@ -54,14 +57,22 @@ int main() {
     std::ofstream(tmp / "f.gif", std::ios::binary) << text(gif);
     const std::vector<std::string> settings = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
                                                "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
-    const std::string exe =
-        (fs::read_symlink("/proc/self/exe").parent_path() / "qqlookup").string();
+    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string exe = (bin / "qqlookup").string();
+    // show as the command-line front runs it, without Qt's libraries (bench/show_plain.cpp).
+    const std::string plain = (bin / "show_plain").string();
     const std::string ours = (tmp / "ours.png").string(), theirs = (tmp / "theirs.png").string();
     const std::string url = "http://" + server.host() + "/42/10/00";
     std::vector<Side> sides = {
         {"show of a 1-Mpixel JPEG vs curl | convert - f.png", {{exe, "show", "-o", ours, "42"}}},
         {"", {{"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}}},
         {"show of a 100-frame GIF vs convert 'f.gif[0]' f.png", {{exe, "show", "-o", ours, "43"}}},
+        {"", {{kConvert, (tmp / "f.gif").string() + "[0]", theirs}}},
+        {"show without Qt, 1-Mpixel JPEG vs curl | convert - f.png",
+         {{plain, "show", "-o", ours, "42"}}},
+        {"", {{"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}}},
+        {"show without Qt, 100-frame GIF vs convert 'f.gif[0]' f.png",
+         {{plain, "show", "-o", ours, "43"}}},
         {"", {{kConvert, (tmp / "f.gif").string() + "[0]", theirs}}},
     };
     for (Side& s : sides) {
@@ -76,12 +87,18 @@ int main() {
     for (Side& s : sides) contenders.push_back(&s.c);
     qql::bench::interleave(contenders, kRounds, settings, 11);
     for (std::size_t i = 0; i < sides.size(); i += 2) {
+        // The ratio is the median of each round's own ratio: the two sides of a round ran
+        // moments apart, under the same load.
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < sides[i].c.seconds.size(); ++r)
+            ratios.push_back(sides[i].c.seconds[r] / sides[i + 1].c.seconds[r]);
+        const double ratio = qql::bench::median(ratios);
         const double a = qql::bench::median(sides[i].c.seconds);
         const double b = qql::bench::median(sides[i + 1].c.seconds);
-        const double goal = i == 0 ? 0.5 : 1.0;
+        const double goal = i % 4 == 0 ? 0.5 : 1.0;
         std::printf("%-58s %6.1f ms vs %6.1f ms  ratio %.2f  goal <= %.2f %s\n",
-                    sides[i].name.c_str(), a * 1000, b * 1000, a / b, goal,
-                    a / b <= goal ? "" : "MISSED");
+                    sides[i].name.c_str(), a * 1000, b * 1000, ratio, goal,
+                    ratio <= goal ? "" : "MISSED");
     }
 
     // The JPEG's PNG as the tool wrote it, against the same picture at zlib's default effort.
@@ -95,6 +112,18 @@ int main() {
     std::printf("%-58s %6.0f KiB vs %6.0f KiB  ratio %.3f  goal <= 1.05 %s\n",
                 "show's PNG of the 1-Mpixel JPEG vs the default zlib effort", written / 1024,
                 static_cast<double>(standard.size()) / 1024, ratio, ratio <= 1.05 ? "" : "MISSED");
+    // What the Qt-free show maps: Qt's libraries, if any are left on its path.
+    const std::string maps = (tmp / "maps").string();
+    std::vector<std::string> env = settings;
+    env.push_back("QQLOOKUP_SHOW_MAPS=" + maps);
+    qql::bench::runTimed(sides[4].c.argv, {}, {}, env);
+    std::string qt;
+    std::ifstream in(maps);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("libQt") != std::string::npos)
+            qt += (qt.empty() ? "" : ", ") + line.substr(line.rfind('/') + 1);
+    std::printf("%-58s %s\n", "Qt libraries the Qt-free show maps",
+                qt.empty() ? "none" : qt.c_str());
     fs::remove_all(tmp);
     return 0;
 }

@@ -13,7 +13,7 @@ FrameSequence::FrameSequence(std::shared_ptr<const GifAnimation> animation,
     if (keep_) kept_.reserve(count_);
 }
 
-QImage FrameSequence::next() {
+Image FrameSequence::next() {
     const std::size_t i = position_;
     position_ = (position_ + 1) % count_;
     if (i < kept_.size()) {
@@ -21,7 +21,7 @@ QImage FrameSequence::next() {
         changed_ = i == 0 ? compositor_.drawnArea() : kept_[i].changed;
         return kept_[i].frame;
     }
-    QImage frame = compositor_.next();
+    Image frame = compositor_.next();
     changed_ = compositor_.changed();
     if (keep_) kept_.push_back({frame, changed_});
     return frame;
@@ -38,14 +38,14 @@ void play(std::stop_token stop, std::shared_ptr<const GifAnimation> animation,
     Clock::TimePoint due = started + frames[0].delay;
     // A frame not handed on yet, because the last hand-over was too recent, and what it changed
     // together with the frames it replaced.
-    QImage pending;
-    QRect pendingChange;
+    Image pending;
+    Rect pendingChange;
     Clock::TimePoint handedOver = started;
     while (!stop.stop_requested()) {
         const Clock::TimePoint now = clock->now();
         if (now >= due) {
             shown = (shown + 1) % frames.size();
-            const QImage frame = sequence.next();
+            const Image frame = sequence.next();
             if (stop.stop_requested()) break;
             if (!sequence.changed().isEmpty()) {
                 pending = frame;
@@ -58,8 +58,8 @@ void play(std::stop_token stop, std::shared_ptr<const GifAnimation> animation,
         }
         if (!pending.isNull() && now - handedOver >= kMinHandOver) {
             sink(pending, pendingChange);
-            pending = QImage();
-            pendingChange = QRect();
+            pending = Image();
+            pendingChange = Rect();
             handedOver = now;
         }
         Clock::TimePoint wake = due;

@@ -3,7 +3,6 @@
 // changes nothing of what can be seen is not handed on.
 #pragma once
 
-#include <QImage>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 
 #include "picture/clock.h"
 #include "picture/gif.h"
+#include "picture/image.h"
 #include "picture/limits.h"
 
 namespace qql::picture {
@@ -37,28 +37,28 @@ public:
     explicit FrameSequence(std::shared_ptr<const GifAnimation> animation,
                            std::optional<std::int64_t> budget = std::nullopt);
     // The next frame in playing order, starting with the first.
-    QImage next();
+    Image next();
     // Where the frame next() gave last differs from the one before it.
-    QRect changed() const { return changed_; }
+    Rect changed() const { return changed_; }
     std::size_t keptFrames() const { return kept_.size(); }
 
 private:
     struct Kept {
-        QImage frame;
-        QRect changed;
+        Image frame;
+        Rect changed;
     };
     Compositor compositor_;
     std::size_t count_;
     bool keep_;
     std::size_t position_ = 0;
-    QRect changed_;
+    Rect changed_;
     std::vector<Kept> kept_;
 };
 
 class Animator {
 public:
     // The frame, and where it differs from the one before it.
-    using Sink = std::function<void(const QImage& frame, const QRect& changed)>;
+    using Sink = std::function<void(const Image& frame, const Rect& changed)>;
 
     // Starts playing now: the first frame counts as shown from this moment, so the sink first gets
     // the second frame once the first one's delay has passed.

@@ -4,9 +4,6 @@
 // own Compositor.
 #pragma once
 
-#include <QImage>
-#include <QRect>
-#include <QSize>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -14,15 +11,16 @@
 #include <optional>
 #include <vector>
 
+#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
 
-using Palette = std::array<QRgb, 256>;
+using Palette = std::array<Rgb, 256>;
 
 struct GifFrame {
-    QRect rect;                         // on the kept screen, clipped to it (may be empty)
+    Rect rect;                          // on the kept screen, clipped to it (may be empty)
     std::vector<std::uint8_t> indices;  // rect.width() * rect.height(), row by row
     std::shared_ptr<const Palette> palette;
     int transparent = -1;  // palette index that leaves what is under it, or -1
@@ -31,7 +29,7 @@ struct GifFrame {
 };
 
 struct GifAnimation {
-    QSize screen;                  // the logical screen, cut to the part that can be seen
+    Size screen;                   // the logical screen, cut to the part that can be seen
     std::vector<GifFrame> frames;  // at least one, in file order
     std::int64_t bytes = 0;        // what the frames hold, as counted against the budget
 };
@@ -47,8 +45,12 @@ inline constexpr std::size_t kMaxGifFrames = 10000;
 // that can be seen); the LZW data of every frame is decoded all the same, so a broken frame
 // anywhere still breaks the file. `budget` bounds what the frames hold (bytes). Nothing for a
 // broken file or one outside the limits.
-std::optional<GifAnimation> decodeGif(ByteSpan file, QSize view = kWholePicture,
-                                      std::int64_t budget = kMaxAnimationBytes);
+// With `firstOnly` only the first frame's pixels are kept: the others are read, decoded and
+// counted against the budget as ever, so the same files are refused, but they keep no pixels and
+// an empty rect.
+std::optional<GifAnimation> decodeGif(ByteSpan file, Size view = kWholePicture,
+                                      std::int64_t budget = kMaxAnimationBytes,
+                                      bool firstOnly = false);
 
 // Composes the frames in file order, off-screen, and starts again from a clear screen after the
 // last one. It draws on one of two screens of its own and hands that out: on the latest one in
@@ -61,17 +63,17 @@ public:
 
     // The screen after the next frame, Format_ARGB32_Premultiplied; null if the memory for it
     // cannot be had. A returned image does not change afterwards.
-    QImage next();
+    Image next();
     // Index of the frame the next call composes.
     std::size_t nextIndex() const { return next_; }
     // Where the screen the last call gave differs from the one before it (all of it at first).
-    const QRect& changed() const { return changed_; }
+    const Rect& changed() const { return changed_; }
     // What all the frames together cover.
-    const QRect& drawnArea() const { return drawnArea_; }
+    const Rect& drawnArea() const { return drawnArea_; }
 
 private:
     struct Screen {
-        QImage image;
+        Image image;
         std::uint64_t step = 0;  // the count of frames composed when it was last drawn; 0: never
     };
     Screen* target();
@@ -81,10 +83,10 @@ private:
     std::uint64_t step_ = 0;  // frames composed so far
     std::array<Screen, 2> screens_;
     std::size_t latest_ = 0;  // the screen showing the latest frame
-    QRect changed_;           // where the latest frame differs from the one before it
-    QRect drawnArea_;         // what all the frames together cover
-    QImage saved_;            // the area under a restoring frame, from before it was drawn
-    QRect savedRect_;
+    Rect changed_;            // where the latest frame differs from the one before it
+    Rect drawnArea_;          // what all the frames together cover
+    Image saved_;             // the area under a restoring frame, from before it was drawn
+    Rect savedRect_;
 };
 
 }  // namespace qql::picture

@@ -97,17 +97,17 @@ bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
 // Ink to light. Adobe's writers, the only common source of CMYK JPEGs, store the channels
 // inverted (255 = no ink) and mark the file with their APP14 marker; then red is C * K / 255 of
 // the stored values. Without the marker the channels are taken as plain ink amounts.
-void cmykToRgb(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted) {
+void cmykToRgb(const JSAMPLE* cmyk, Rgb* out, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
         int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+        out[x] = rgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
     }
 }
 
 // Decodes the rows of `image` (the top left of the picture) and goes through the rest of the
 // file without making pixels of it, so that whatever libjpeg refuses anywhere still fails.
-bool readRows(Decompressor& d, QImage& image, JSAMPLE* rowBuffer, bool cmyk) {
+bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
     if (setjmp(d.error.jump)) return false;
     const auto width = static_cast<JDIMENSION>(image.width());
     if (width < d.info.output_width) {
@@ -117,14 +117,20 @@ bool readRows(Decompressor& d, QImage& image, JSAMPLE* rowBuffer, bool cmyk) {
     }
     const bool inverted = d.info.saw_Adobe_marker;
     const auto height = static_cast<JDIMENSION>(image.height());
+    // BGRA rows of the image's own width go straight into it; CMYK and cropped rows (wider, to
+    // the block edge) pass through the row buffer.
+    const bool direct = !cmyk && d.info.output_width == width;
+    std::uint8_t* const pixels = image.bits();
+    const std::size_t stride = image.bytesPerLine();
     while (d.info.output_scanline < height) {
-        const int y = static_cast<int>(d.info.output_scanline);
-        JSAMPROW row = rowBuffer;
+        const std::size_t y = d.info.output_scanline;
+        std::uint8_t* const out = pixels + stride * y;
+        JSAMPROW row = direct ? out : rowBuffer;
         if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
         if (cmyk)
-            cmykToRgb(rowBuffer, reinterpret_cast<QRgb*>(image.scanLine(y)), width, inverted);
-        else
-            std::memcpy(image.scanLine(y), rowBuffer, 4 * std::size_t{width});
+            cmykToRgb(rowBuffer, reinterpret_cast<Rgb*>(out), width, inverted);
+        else if (!direct)
+            std::memcpy(out, rowBuffer, 4 * std::size_t{width});
     }
     if (d.info.output_scanline < d.info.output_height)
         jpeg_skip_scanlines(&d.info, d.info.output_height - d.info.output_scanline);
@@ -134,16 +140,19 @@ bool readRows(Decompressor& d, QImage& image, JSAMPLE* rowBuffer, bool cmyk) {
 
 }  // namespace
 
-std::optional<QImage> decodeJpeg(ByteSpan file, QSize view) {
+std::optional<Image> decodeJpeg(ByteSpan file, Size view) {
     if (file.empty()) return {};
     Decompressor d;
     if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
-    QImage image(std::min(static_cast<int>(d.info.output_width), view.width()),
-                 std::min(static_cast<int>(d.info.output_height), view.height()),
-                 QImage::Format_RGB32);
+    Image image(std::min(static_cast<int>(d.info.output_width), view.width()),
+                std::min(static_cast<int>(d.info.output_height), view.height()),
+                PixelFormat::Rgb32);
     if (image.isNull()) return {};
-    // One row of the whole width (BGRA and CMYK are both four bytes a pixel).
-    std::vector<JSAMPLE> row(std::size_t{4} * d.info.output_width);
+    // One row of the whole width (BGRA and CMYK are both four bytes a pixel), when a row cannot
+    // go straight into the image.
+    const bool direct =
+        !cmykOutput(d.info) && image.width() == static_cast<int>(d.info.output_width);
+    std::vector<JSAMPLE> row(direct ? 0 : std::size_t{4} * d.info.output_width);
     if (!readRows(d, image, row.data(), cmykOutput(d.info))) return {};
     return image;
 }

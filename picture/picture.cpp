@@ -28,25 +28,23 @@ Format sniff(std::span<const std::uint8_t> b) {
 namespace {
 
 // A still picture, cut to the view; the copy lets the memory of the whole one go.
-Picture still(std::optional<QImage> image, QSize view) {
+Picture still(std::optional<Image> image, Size view) {
     if (!image) return {};
     if (image->width() > view.width() || image->height() > view.height())
-        *image = image->copy(QRect(QPoint(0, 0), view));
+        *image = image->copy(Rect(Point(0, 0), view));
     return Picture{std::move(*image), nullptr};
 }
 
-Picture gifPicture(ByteSpan bytes, QSize view) {
-    std::optional<GifAnimation> gif = decodeGif(bytes, view);
+Picture gifPicture(ByteSpan bytes, Size view, bool firstOnly) {
+    std::optional<GifAnimation> gif = decodeGif(bytes, view, kMaxAnimationBytes, firstOnly);
     if (!gif) return {};
     auto animation = std::make_shared<const GifAnimation>(std::move(*gif));
     Picture p{Compositor(animation).next(), nullptr};
-    if (animation->frames.size() > 1) p.animation = std::move(animation);
+    if (animation->frames.size() > 1 && !firstOnly) p.animation = std::move(animation);
     return p;
 }
 
-}  // namespace
-
-Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
+Picture decodePicture(std::span<const std::uint8_t> bytes, Size view, bool firstOnly) noexcept {
     try {
         switch (sniff(bytes)) {
             case Format::None:
@@ -59,7 +57,7 @@ Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
             case Format::Cursor:
                 return still(decodeIcon(bytes, view), view);
             case Format::Gif:
-                return gifPicture(bytes, view);
+                return gifPicture(bytes, view, firstOnly);
             case Format::Pcx256:
             case Format::PcxMono:
                 return still(decodePcx(bytes, view), view);
@@ -68,6 +66,16 @@ Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
         // A picture too large for the memory at hand is a picture that cannot be shown.
     }
     return {};
+}
+
+}  // namespace
+
+Picture decode(std::span<const std::uint8_t> bytes, Size view) noexcept {
+    return decodePicture(bytes, view, false);
+}
+
+Image decodeFirst(std::span<const std::uint8_t> bytes, Size view) noexcept {
+    return decodePicture(bytes, view, true).first;
 }
 
 }  // namespace qql::picture

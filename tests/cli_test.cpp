@@ -282,9 +282,35 @@ TEST_F(CommandLine, ShowWritesTheFirstFrameAsPng) {
     const QImage image = QImage::fromData(written.readAll(), "PNG");
     const picture::Picture expected = picture::decode(gif);
     ASSERT_TRUE(expected.animated());
-    EXPECT_EQ(test::pixels(image.convertToFormat(expected.first.format())),
+    EXPECT_EQ(test::pixels(image.convertToFormat(test::qtFormat(expected.first.format()))),
               test::pixels(expected.first));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
+}
+
+// A file replaced whole keeps its permissions; a new one gets what the umask leaves of
+// rw-rw-rw-, as with any program that makes a file.
+TEST_F(CommandLine, ShowKeepsThePermissionsOfTheFileItReplaces) {
+    server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
+    const QStringList show{QStringLiteral("show"), QStringLiteral("-o")};
+    const QByteArray kept = file("kept.png").toLocal8Bit();
+    QFile old(file("kept.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_EQ(::chmod(kept.constData(), 0640), 0);
+    const mode_t mask = ::umask(027);
+    const Outcome replaced = run(show + QStringList{file("kept.png"), "42"});
+    const Outcome made = run(show + QStringList{file("new.png"), "42"});
+    ::umask(mask);
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(kept.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_GT(st.st_size, 8);
+    ASSERT_EQ(::stat(file("new.png").toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("kept.png"), QStringLiteral("new.png")}));
 }
 
 struct Unwritten {

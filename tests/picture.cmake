@@ -9,3 +9,6 @@ qql_add_test(picture_animator_test SOURCES picture_animator_test.cpp ${qql_pictu
 # The picture box widget on the offscreen platform.
 qql_add_test(picbox_test QT SOURCES picbox_test.cpp ${qql_picture_fixtures}
              LIBS qql_ui JPEG::JPEG GIF::GIF)
+# show's PNG writer and first-picture decode, read back by Qt's PNG reader.
+qql_add_test(show_png_test SOURCES show_png_test.cpp ${qql_picture_fixtures}
+             LIBS qql_show Qt6::Gui JPEG::JPEG GIF::GIF)

@@ -41,12 +41,12 @@ std::vector<std::vector<QRgb>> composeRounds(const Blob& file, Hold hold = kHold
     Compositor c(a);
     std::vector<std::vector<QRgb>> out;
     struct Held {
-        QImage screen;
+        Image screen;
         std::vector<QRgb> shown;
     };
     std::vector<Held> held;
     for (std::size_t i = 0; i < 2 * a->frames.size(); ++i) {
-        const QImage screen = c.next();
+        const Image screen = c.next();
         out.push_back(pixels(screen));
         if (hold == kHoldEverything || (hold != kHoldNothing && i % hold == 0)) {
             if (hold != kHoldEverything) held.clear();
@@ -340,6 +340,7 @@ TEST(FrameSequence, KeepsComposedFramesOnlyWhenAllFitTheBudget) {
 // due: however many rounds it plays, the sequence holds no more than before its first frame.
 TEST(FrameSequence, ManyFramesAreComposedAsTheyPlayNotKept) {
     const QSize box(144, 234);
+    const Size view(box.width(), box.height());
     const struct {
         const char* name;
         std::size_t count;
@@ -358,7 +359,7 @@ TEST(FrameSequence, ManyFramesAreComposedAsTheyPlayNotKept) {
                 .minCodeSize = 2,
                 .data = test::packLzw({4, static_cast<int>(i % 2), 5}, 2)});
         const std::optional<GifAnimation> decoded =
-            decodeGif(test::rawGif(box, {kBlue, kGreen}, frames), box);
+            decodeGif(test::rawGif(box, {kBlue, kGreen}, frames), view);
         ASSERT_TRUE(decoded);
         ASSERT_EQ(decoded->frames.size(), c.count);
         EXPECT_LE(decoded->bytes, kMaxAnimationBytes);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "hooks/hooks.h"
+#include "ui/picture_image.h"
 
 namespace qql::ui {
 namespace {
@@ -41,7 +42,7 @@ void PicBox::setBytes(const Bytes& bytes) {
     malloc_trim(0);
     hooks::pictureBytesGiven(bytes);
     // Only the part of the picture the box can show is kept.
-    picture::Picture picture = picture::decode(bytes, size());
+    picture::Picture picture = picture::decode(bytes, toSize(size()));
     // Bytes that show nothing are not kept: an answer of many MiB that is no picture would
     // otherwise stay until the next one.
     if (!picture.isNull())
@@ -53,7 +54,7 @@ void PicBox::setBytes(const Bytes& bytes) {
 }
 
 void PicBox::present(picture::Picture picture) {
-    shown_ = std::move(picture.first);
+    shown_ = toQImage(picture.first);
     toStart_ = std::move(picture.animation);
     update();
 }
@@ -70,11 +71,11 @@ void PicBox::stopAnimation() {
     dirty_ = QRect();
 }
 
-void PicBox::deliver(const QImage& frame, const QRect& changed) {
+void PicBox::deliver(const picture::Image& frame, const picture::Rect& changed) {
     {
         const std::lock_guard lock(frameMutex_);
-        delivered_ = frame;
-        dirty_ |= changed;
+        delivered_ = toQImage(frame);
+        dirty_ |= toQRect(changed);
         if (adoptQueued_) return;
         adoptQueued_ = true;
     }
@@ -109,7 +110,9 @@ void PicBox::startAnimation() {
     if (!clock) clock = picture::steadyClock();
     animator_ = std::make_unique<picture::Animator>(
         std::move(toStart_), std::move(clock),
-        [this](const QImage& frame, const QRect& changed) { deliver(frame, changed); });
+        [this](const picture::Image& frame, const picture::Rect& changed) {
+            deliver(frame, changed);
+        });
     toStart_.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 #include "picture/picture.h"
+#include "ui/picture_image.h"
 
 namespace qql::ui {
 
@@ -14,9 +15,9 @@ QImage decodedIcon() {
     QFile file(QStringLiteral(":/qqlookup/icon.ico"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    return picture::decode({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size())})
-        .first;
+    return toQImage(picture::decode({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())})
+                        .first);
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 // at it and it is replaced whole.
 #pragma once
 
-#include <QByteArray>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
-namespace qql::app {
+namespace qql::show {
 
 // Why the bytes could not be written; nothing when they were, whole.
-std::optional<std::string> writeOutput(const char* target, const QByteArray& bytes);
+std::optional<std::string> writeOutput(const char* target, std::span<const std::uint8_t> bytes);
 
-}  // namespace qql::app
+}  // namespace qql::show
