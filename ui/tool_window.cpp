@@ -135,9 +135,22 @@ void ToolWindow::showCentred() {
     }
     fitOuterSize();
     show();
+    // The captions' fonts are chosen while the server and the window manager map the window:
+    // finding the fonts that fit loads them, which would otherwise hold the map back; the first
+    // paint comes after the map in any case, and by then every control has its font.
+    sendRequests();
+    fitFonts();
+}
+
+void ToolWindow::fitFonts() {
+    if (fontsFitted_) return;
+    fontsFitted_ = true;
+    for (const Control& c : controls_) fitFont(*c.def, c.widget);
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
+    // Never painted before its controls have their fonts, however the window came to be shown.
+    if (watched == windowHandle() && e->type() == QEvent::Expose) fitFonts();
     if (watched == windowHandle() && e->type() == QEvent::Expose) exposed_ = true;
     if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))
         fitOuterSize();
@@ -213,7 +226,7 @@ WindowPtr buildWindow(const WindowDef& def) {
     WindowPtr w(new ToolWindow(def));
     // Created in definition order, each new one below the ones before: the first lies on top.
     for (const ControlDef& c : def.controls) {
-        QWidget* control = createControl(c, w.get());
+        QWidget* control = createControl(c, w.get(), FontFit::Later);
         if (control == nullptr) return nullptr;
         control->lower();
         w->controls_.push_back({&c, control});

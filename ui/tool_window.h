@@ -52,6 +52,7 @@ protected:
 private:
     friend WindowPtr buildWindow(const WindowDef& def);
     explicit ToolWindow(const WindowDef& def);
+    void fitFonts();
     void fitOuterSize();
     void place();
     void setClientSize(QSize client);
@@ -81,6 +82,7 @@ private:
     QMargins appliedMargins_;
     bool framesPublished_ = false;
     bool exposed_ = false;
+    bool fontsFitted_ = false;
 };
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on
