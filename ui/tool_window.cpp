@@ -105,9 +105,12 @@ void ToolWindow::putBackFromMaximised(int tries) {
     });
 }
 
+// A window not yet asked to be shown is no window manager's yet, so it has no state of the
+// manager's to ask the server for (two round trips the first map would otherwise wait for).
 bool ToolWindow::managerSized() const {
-    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
-           sizedByManager(windowHandle());
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return true;
+    QWindow* handle = windowHandle();
+    return handle != nullptr && handle->isVisible() && sizedByManager(handle);
 }
 
 QSize ToolWindow::clientSizeFor(QMargins m) const {
