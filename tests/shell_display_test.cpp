@@ -103,7 +103,7 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
                 ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
 }
 
-// The captions' fonts are chosen while the window is being mapped: every control still shows its
+// The captions' fonts are chosen only once the window is mapped: every control still shows its
 // caption in the font it fits from its very first paint.
 TEST(MainWindowOnScreen, EveryCaptionIsPaintedFromTheFirstInTheFontItFits) {
     struct FirstPaint : QObject {

@@ -9,8 +9,8 @@
 
 namespace qql::ui {
 
-// When a control's caption font is chosen: at once, or later by fitFont() (a window does it once
-// it has asked to be shown, so that the font's loading overlaps the window manager's mapping).
+// When a control's caption font is chosen: at once, or later by fitFont() (a window does it when
+// it is first exposed, so that loading the fonts does not hold back its map).
 enum class FontFit { Now, Later };
 
 // Creates the control as a hidden child of parent; nullptr when it cannot be created (only a

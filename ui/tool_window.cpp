@@ -138,11 +138,6 @@ void ToolWindow::showCentred() {
     }
     fitOuterSize();
     show();
-    // The captions' fonts are chosen while the server and the window manager map the window:
-    // finding the fonts that fit loads them, which would otherwise hold the map back; the first
-    // paint comes after the map in any case, and by then every control has its font.
-    sendRequests();
-    fitFonts();
 }
 
 void ToolWindow::fitFonts() {
@@ -152,7 +147,10 @@ void ToolWindow::fitFonts() {
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
-    // Never painted before its controls have their fonts, however the window came to be shown.
+    // The captions get their fonts when the window is first exposed, right before its first
+    // paint: finding the fonts that fit loads them (the desktop's fallback for Chinese among
+    // them), which done before the map would hold the map back, while the first paint needs
+    // them loaded in any case.
     if (watched == windowHandle() && e->type() == QEvent::Expose) fitFonts();
     if (watched == windowHandle() && e->type() == QEvent::Expose) exposed_ = true;
     if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))

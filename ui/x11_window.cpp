@@ -186,8 +186,4 @@ void clearTitle(QWindow* window) {
     xcb_flush(c);
 }
 
-void sendRequests() {
-    if (xcb_connection_t* c = connection()) xcb_flush(c);
-}
-
 }  // namespace qql::ui

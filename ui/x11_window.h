@@ -38,7 +38,4 @@ void setFrameHints(QWindow* window, bool minimize, bool maximize);
 // title shows none.
 void clearTitle(QWindow* window);
 
-// Sends what the tool has asked of the display so far, without waiting for any answer.
-void sendRequests();
-
 }  // namespace qql::ui
