@@ -4,7 +4,9 @@
 // each round: the floor (a hand-written Qt program doing the same work, startup_floor.cpp), an
 // empty Qt window, and both the tool and the floor without the notice. The figures are medians of
 // the per-round ratios, so that load from elsewhere falls on both sides of a ratio alike. Also
-// the resident memory of the tool and of the floor once started.
+// when the main window is first painted (a point of the yellow label seen in its colour): what a
+// program does after asking for the map still counts there. And the resident memory of the tool
+// and of the floor once started.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,12 +26,16 @@ using namespace qql::bench;
 constexpr int kRounds = 31;
 constexpr double kGoal = 1.05;
 constexpr double kMemoryGoal = 1.02;
+// Inside the yellow "QQ:10000" label, right of its text, in the main window's client area.
+constexpr int kProbeX = 258, kProbeY = 228;
+constexpr long kProbeRgb = 0xFFFF00;
 
 struct Subject {
     const char* name;
     Launch launch;
     bool notice;
-    bool memory;  // resident memory read after start
+    bool memory;   // resident memory read after start
+    bool painted;  // has the main window's controls (the first paint is watched for)
 };
 
 void line(const char* what, double ours, double base, double ratio, double goal) {
@@ -48,14 +54,14 @@ int main() {
                              std::string(std::getenv("PATH") ? std::getenv("PATH") : "");
     const std::vector<std::string> env{path, "QQLOOKUP_TEST_OPENED="};
     std::vector<Subject> subjects{
-        {"tool", {QQLOOKUP_EXE, {}, env}, true, true},
-        {"floor", {FLOOR_EXE, {"floor"}, env}, true, true},
-        {"tool, no notice", {NO_NOTICE_EXE, {}, env}, false, false},
-        {"floor, no notice", {FLOOR_EXE, {"floor", "--no-notice"}, env}, false, false},
-        {"empty window", {FLOOR_EXE, {"empty"}, env}, false, false},
+        {"tool", {QQLOOKUP_EXE, {}, env}, true, true, true},
+        {"floor", {FLOOR_EXE, {"floor"}, env}, true, true, true},
+        {"tool, no notice", {NO_NOTICE_EXE, {}, env}, false, false, true},
+        {"floor, no notice", {FLOOR_EXE, {"floor", "--no-notice"}, env}, false, false, true},
+        {"empty window", {FLOOR_EXE, {"empty"}, env}, false, false, false},
     };
     XWatch x;
-    std::map<std::string, std::vector<double>> ms, noticeMs, kib;
+    std::map<std::string, std::vector<double>> ms, noticeMs, paintedMs, kib;
     std::map<std::string, int> noticesSeen;
     // Warm the file cache for all of them.
     for (const Subject& s : subjects)
@@ -72,6 +78,17 @@ int main() {
             ms[s.name].push_back(r->mainMappedMs);
             noticesSeen[s.name] += r->noticeMappedMs >= 0;
             if (r->noticeMappedMs >= 0) noticeMs[s.name].push_back(r->noticeMappedMs);
+            if (s.painted) {
+                const auto at = x.waitForPixel(r->mainWindow, kProbeX, kProbeY, kProbeRgb,
+                                               std::chrono::seconds(10));
+                if (!at) {
+                    std::printf("startup: %s never painted its main window FAILED\n", s.name);
+                    end(r->pid);
+                    return 1;
+                }
+                paintedMs[s.name].push_back(
+                    std::chrono::duration<double, std::milli>(*at - r->spawned).count());
+            }
             if (s.memory) {
                 // Settled: the first paint done and the event loop idle.
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -80,11 +97,12 @@ int main() {
             end(r->pid);
         }
     }
-    const auto pairedRatio = [&](const char* a, const char* b) {
+    const auto paired = [](std::vector<double>& a, std::vector<double>& b) {
         std::vector<double> r;
-        for (int i = 0; i < kRounds; ++i) r.push_back(ms[a][i] / ms[b][i]);
+        for (int i = 0; i < kRounds; ++i) r.push_back(a[i] / b[i]);
         return median(r);
     };
+    const auto pairedRatio = [&](const char* a, const char* b) { return paired(ms[a], ms[b]); };
     for (const Subject& s : subjects)
         if (s.notice && noticesSeen[s.name] != kRounds) {
             std::printf("startup: %s mapped its notice in %d of %d runs FAILED\n", s.name,
@@ -98,6 +116,11 @@ int main() {
          median(ms["floor, no notice"]), pairedRatio("tool, no notice", "floor, no notice"), kGoal);
     line("startup: of it, spawn to the notice mapped, vs the floor", median(noticeMs["tool"]),
          median(noticeMs["floor"]), median(noticeMs["tool"]) / median(noticeMs["floor"]), 0);
+    line("startup: main window painted (notice closed) vs the floor", median(paintedMs["tool"]),
+         median(paintedMs["floor"]), paired(paintedMs["tool"], paintedMs["floor"]), 0);
+    line("startup: main window painted, no notice, vs the floor",
+         median(paintedMs["tool, no notice"]), median(paintedMs["floor, no notice"]),
+         paired(paintedMs["tool, no notice"], paintedMs["floor, no notice"]), 0);
     line("startup: the floor vs an empty Qt window", median(ms["floor"]),
          median(ms["empty window"]), pairedRatio("floor", "empty window"), 0);
     line("startup: the tool vs an empty Qt window", median(ms["tool"]), median(ms["empty window"]),

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -18,6 +19,8 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/x11_props.h"
 #include "tests/support/xdotool.h"
+#include "ui/fonts.h"
+#include "ui/utf8.h"
 
 namespace qql {
 namespace {
@@ -98,6 +101,48 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
         for (int y = strip.top(); y <= strip.bottom(); ++y)
             for (int x = strip.left(); x <= strip.right(); ++x)
                 ASSERT_EQ(QColor(screen.pixel(x, y)), QColor(Qt::white)) << x << "," << y;
+}
+
+// The captions' fonts are chosen only once the window is mapped: every control still shows its
+// caption in the font it fits from its very first paint.
+TEST(MainWindowOnScreen, EveryCaptionIsPaintedFromTheFirstInTheFontItFits) {
+    struct FirstPaint : QObject {
+        std::map<const QObject*, QFont> fonts;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->isWidgetType() && !fonts.contains(o))
+                fonts.emplace(o, static_cast<QWidget*>(o)->font());
+            return false;
+        }
+    } firstPaint;
+    QCoreApplication::instance()->installEventFilter(&firstPaint);
+    Shell shell{kNoActions};
+    ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
+    ui::ToolWindow* w = shell.window(WindowId::Main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    const ui::WindowDef& def = ui::windowDef(WindowId::Main);
+    const auto captioned = [](const ui::ControlDef& c) {
+        return c.kind == ui::Kind::Button || c.kind == ui::Kind::Label ||
+               c.kind == ui::Kind::EditBox;
+    };
+    (void)QTest::qWaitFor(
+        [&] {
+            return std::ranges::all_of(def.controls, [&](const ui::ControlDef& c) {
+                return !captioned(c) || firstPaint.fonts.contains(w->control(c.name));
+            });
+        },
+        5000);
+    QCoreApplication::instance()->removeEventFilter(&firstPaint);
+    for (const ui::ControlDef& c : def.controls) {
+        if (!captioned(c)) continue;
+        SCOPED_TRACE(c.name);
+        const auto painted = firstPaint.fonts.find(w->control(c.name));
+        ASSERT_NE(painted, firstPaint.fonts.end()) << "never painted";
+        const QFont fits =
+            ui::controlFont(c.kind, QSize(c.rect.w, c.rect.h), ui::fromUtf8(ui::textOf(c)));
+        EXPECT_EQ(painted->second.families(), fits.families());
+        EXPECT_EQ(painted->second.pixelSize(), fits.pixelSize());
+        EXPECT_EQ(w->control(c.name)->font().pixelSize(), fits.pixelSize());
+    }
 }
 
 // The main window once the window manager has framed and placed it, or nullptr.

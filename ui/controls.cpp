@@ -129,7 +129,13 @@ void TransLabel::wheelEvent(QWheelEvent* e) {
     e->setAccepted(passed.isAccepted());
 }
 
-QWidget* createControl(const ControlDef& def, QWidget* parent) {
+void fitFont(const ControlDef& def, QWidget* control) {
+    if (def.kind == Kind::Button || def.kind == Kind::Label || def.kind == Kind::EditBox)
+        control->setFont(
+            controlFont(def.kind, QSize(def.rect.w, def.rect.h), fromUtf8(textOf(def))));
+}
+
+QWidget* createControl(const ControlDef& def, QWidget* parent, FontFit fit) {
     if (hooks::failControl(def.name)) return nullptr;
     QWidget* w = nullptr;
     switch (def.kind) {
@@ -157,8 +163,7 @@ QWidget* createControl(const ControlDef& def, QWidget* parent) {
     w->setAccessibleName(fromUtf8(accessibleNameOf(def)));
     w->setObjectName(fromUtf8(def.name));
     w->setGeometry(def.rect.x, def.rect.y, def.rect.w, def.rect.h);
-    if (def.kind == Kind::Button || def.kind == Kind::Label || def.kind == Kind::EditBox)
-        w->setFont(controlFont(def.kind, QSize(def.rect.w, def.rect.h), fromUtf8(textOf(def))));
+    if (fit == FontFit::Now) fitFont(def, w);
     return w;
 }
 

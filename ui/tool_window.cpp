@@ -113,9 +113,12 @@ void ToolWindow::putBackFromMaximised(int tries) {
     });
 }
 
+// A window not yet asked to be shown is no window manager's yet, so it has no state of the
+// manager's to ask the server for (two round trips the first map would otherwise wait for).
 bool ToolWindow::managerSized() const {
-    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ||
-           sizedByManager(windowHandle());
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return true;
+    QWindow* handle = windowHandle();
+    return handle != nullptr && handle->isVisible() && sizedByManager(handle);
 }
 
 QSize ToolWindow::clientSizeFor(QMargins m) const {
@@ -154,7 +157,18 @@ void ToolWindow::showCentred() {
     show();
 }
 
+void ToolWindow::fitFonts() {
+    if (fontsFitted_) return;
+    fontsFitted_ = true;
+    for (const Control& c : controls_) fitFont(*c.def, c.widget);
+}
+
 bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The captions get their fonts when the window is first exposed, right before its first
+    // paint: finding the fonts that fit loads them (the desktop's fallback for Chinese among
+    // them), which done before the map would hold the map back, while the first paint needs
+    // them loaded in any case.
+    if (watched == windowHandle() && e->type() == QEvent::Expose) fitFonts();
     if (watched == windowHandle() && e->type() == QEvent::Expose) exposed_ = true;
     if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))
         fitOuterSize();
@@ -230,7 +244,7 @@ WindowPtr buildWindow(const WindowDef& def) {
     WindowPtr w(new ToolWindow(def));
     // Created in definition order, each new one below the ones before: the first lies on top.
     for (const ControlDef& c : def.controls) {
-        QWidget* control = createControl(c, w->client_);
+        QWidget* control = createControl(c, w->client_, FontFit::Later);
         if (control == nullptr) return nullptr;
         control->lower();
         w->controls_.push_back({&c, control});

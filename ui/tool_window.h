@@ -53,6 +53,7 @@ protected:
 private:
     friend WindowPtr buildWindow(const WindowDef& def);
     explicit ToolWindow(const WindowDef& def);
+    void fitFonts();
     void fitOuterSize();
     void place();
     void setClientSize(QSize client);
@@ -86,6 +87,7 @@ private:
     // window itself, or the area below that bar.
     QWidget* titleBar_ = nullptr;
     QWidget* client_ = this;
+    bool fontsFitted_ = false;
 };
 
 // Builds the window and its controls, all hidden, controls in definition order with the first on

@@ -127,12 +127,16 @@ bool XWatch::click() {
 }
 
 long XWatch::centrePixel() {
+    return windowPixel(root_, width_ / 2, height_ / 2);
+}
+
+long XWatch::windowPixel(unsigned window, int x, int y) {
     Reply<xcb_get_image_reply_t> image(
-        xcb_get_image_reply(c_,
-                            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
-                                          static_cast<std::int16_t>(width_ / 2),
-                                          static_cast<std::int16_t>(height_ / 2), 1, 1, ~0u),
-                            nullptr),
+        xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), 1, 1, ~0u),
+            nullptr),
         &std::free);
     // A 24-bit screen gives each pixel as 32 bits, blue first.
     if (!image || xcb_get_image_data_length(image.get()) < 4) return -1;
@@ -141,9 +145,14 @@ long XWatch::centrePixel() {
 }
 
 std::optional<Clock::time_point> XWatch::waitForCentre(long rgb, std::chrono::milliseconds limit) {
+    return waitForPixel(root_, width_ / 2, height_ / 2, rgb, limit);
+}
+
+std::optional<Clock::time_point> XWatch::waitForPixel(unsigned window, int x, int y, long rgb,
+                                                      std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
-        if (centrePixel() == rgb) return Clock::now();
+        if (windowPixel(window, x, y) == rgb) return Clock::now();
         // Often enough to see a paint within a millisecond, seldom enough to leave the X server
         // to the programs it serves.
         ::usleep(1000);
@@ -241,6 +250,7 @@ std::optional<StartUp> XWatch::start(const Launch& launch) {
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     StartUp s;
     const auto t0 = Clock::now();
+    s.spawned = t0;
     const int failed =
         posix_spawn(&s.pid, launch.program.c_str(), &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);

@@ -27,6 +27,7 @@ struct StartUp {
     double noticeMappedMs = -1;  // spawn to the notice's MapNotify; -1 if none came
     pid_t pid = -1;              // still running: the caller ends it (see end())
     unsigned mainWindow = 0;
+    std::chrono::steady_clock::time_point spawned;  // the moment of the spawn
 };
 
 class XWatch {
@@ -55,6 +56,11 @@ public:
     void closeWindow(unsigned window);
     // The colour (0xRRGGBB) the screen shows at the centre of the screen; -1 if it cannot be read.
     long centrePixel();
+    // The colour a mapped window shows at a point of its own; -1 if it cannot be read.
+    long windowPixel(unsigned window, int x, int y);
+    // Waits (up to `limit`) until the window shows `rgb` at the point; the moment it was seen.
+    std::optional<std::chrono::steady_clock::time_point> waitForPixel(
+        unsigned window, int x, int y, long rgb, std::chrono::milliseconds limit);
     // Waits (up to `limit`) until the centre of the screen shows `rgb`; the moment it was seen.
     std::optional<std::chrono::steady_clock::time_point> waitForCentre(
         long rgb, std::chrono::milliseconds limit);
