@@ -27,11 +27,12 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-int runWindowsLibrary(int argc, char** argv) {
+int runWindowsLibrary(int argc, char** argv, const char* fileName) {
+    const std::string name = fileName != nullptr ? fileName : QQLOOKUP_WINDOWS_LIBRARY;
     const std::string folder = executableFolder();
     const std::string candidates[] = {
-        folder + QQLOOKUP_WINDOWS_LIBRARY,
-        folder + QQLOOKUP_WINDOWS_INSTALLED_DIR "/" QQLOOKUP_WINDOWS_LIBRARY,
+        folder + name,
+        folder + QQLOOKUP_WINDOWS_INSTALLED_DIR "/" + name,
     };
     std::string looked;
     for (const std::string& path : candidates) {

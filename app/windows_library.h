@@ -13,7 +13,8 @@ using QqlookupWindowsMain = int(int argc, char** argv);
 namespace qql::app {
 
 // Opens the windows library and runs its entry with the command line; its exit status, or 1 (with
-// a message on standard error) when it cannot be opened.
-int runWindowsLibrary(int argc, char** argv);
+// a message on standard error) when it cannot be opened. `fileName` names another library with
+// the same entry, found the same way (a benchmark's variant of the windows); null for the tool's.
+int runWindowsLibrary(int argc, char** argv, const char* fileName = nullptr);
 
 }  // namespace qql::app
