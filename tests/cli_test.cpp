@@ -122,7 +122,7 @@ TEST_F(CommandLine, EachCommandSaysHowToUseIt) {
     EXPECT_TRUE(server_.requests().empty());
 }
 
-// --- what the executable maps ---------------------------------------------------------------------
+// --- what the executable maps -------------------------------------------------------------------
 
 // The libraries the dynamic loader mapped for the tool's process, as it reports them itself
 // (LD_DEBUG=files), whether linked or opened later; each a file name.
