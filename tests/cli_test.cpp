@@ -192,6 +192,42 @@ TEST_F(CommandLine, CommandsWithoutWindowsMapNoQt) {
     }
 }
 
+// A copy of the executable without the windows library beside it (nor installed): the commands
+// that run without Qt still run; those that need the windows say what is missing and end with 1.
+TEST_F(CommandLine, WithoutTheWindowsLibraryOnlyWhatNeedsItFails) {
+    const QString exe = dir_.filePath(QStringLiteral("alone/qqlookup"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(exe).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QQLOOKUP_EXE), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    struct Case {
+        QStringList args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0},
+        {{"status", "10000"}, 0},
+        {{"-platform", "offscreen"}, 1},
+        {{"show", "-o", "-", "10000"}, 1},
+        {{"watch", "--notify", "10000"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(exe, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(
+            err.contains("qqlookup: the windows cannot start: libqqlookup-windows.so is not "
+                         "installed (looked for " +
+                         QFile::encodeName(QFileInfo(exe).path()) + "/libqqlookup-windows.so"),
+            c.exitCode != 0)
+            << err.toStdString();
+    }
+}
+
 // --- status -------------------------------------------------------------------------------------
 
 TEST_F(CommandLine, StatusAsksForEachNumberInOrderAsTheQueryButtonDoes) {
