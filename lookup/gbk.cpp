@@ -1,13 +1,30 @@
 #include "lookup/gbk.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace qql {
 
 namespace {
 
-// GBK as Qt's converter gives it, made at build time (lookup/generate/gbk_table.cpp).
+struct BuiltinGbk {
+    char16_t unit;
+    unsigned char lead, trail;
+};
+// GBK as Qt's converter gives it, made at build time (lookup/generate/gbk_table.cpp). The
+// built-in texts' characters have a short table of their own, looked at first: the windows'
+// texts then page in none of the large tables' 170 KiB. Those lie in a read-only section that the
+// linker puts in a mapping of its own at the end (where x86-64 puts large data), so that the
+// kernel, which maps the cached pages around each page a program touches, never maps them along
+// with the constants beside them either.
+#if defined(__x86_64__) && defined(__ELF__)
+#define kGbkLarge __attribute__((section(".lrodata.qql_gbk")))
+#else
+#define kGbkLarge
+#endif
 #include "qqlookup/gbk_table.inc"
+#undef kGbkLarge
 
 bool isHigh(char16_t u) {
     return u >= 0xD800 && u < 0xDC00;
@@ -19,6 +36,17 @@ bool isLow(char16_t u) {
 constexpr std::uint16_t kNothing = 0xFFFF;  // no GBK lead byte is 0xFF
 
 void appendUnit(Text& out, char16_t u) {
+    if (u < 0x80) {  // ASCII is itself in GBK
+        out += static_cast<char>(u);
+        return;
+    }
+    const auto* builtin = std::find_if(std::begin(kBuiltinGbk), std::end(kBuiltinGbk),
+                                       [u](const BuiltinGbk& b) { return b.unit == u; });
+    if (builtin != std::end(kBuiltinGbk)) {
+        out += static_cast<char>(builtin->lead);
+        out += static_cast<char>(builtin->trail);
+        return;
+    }
     const std::uint16_t bytes = kGbkOfUnit[u];
     if (bytes == kNothing) return;
     if (bytes >= 0x100) out += static_cast<char>(bytes >> 8);
@@ -140,6 +168,13 @@ std::optional<std::u16string> knownFromGbk(std::string_view gbk) {
         }
         if (lead < kGbkFirstLead || lead > kGbkLastLead || i + 1 == gbk.size()) return std::nullopt;
         const auto trail = static_cast<unsigned char>(gbk[++i]);
+        const auto* builtin =
+            std::find_if(std::begin(kBuiltinGbk), std::end(kBuiltinGbk),
+                         [&](const BuiltinGbk& b) { return b.lead == lead && b.trail == trail; });
+        if (builtin != std::end(kBuiltinGbk)) {
+            out += builtin->unit;
+            continue;
+        }
         if (trail < kGbkFirstTrail || trail - kGbkFirstTrail >= kGbkTrails) return std::nullopt;
         const char16_t u =
             kUnitOfGbk[(lead - kGbkFirstLead) * kGbkTrails + (trail - kGbkFirstTrail)];

@@ -7,12 +7,17 @@
 //   - the bytes of every character beyond the basic plane (GBK has none: all give the same, but
 //     for ranges of ignorable ones, which give nothing);
 //   - every two-byte sequence (lead 0x81-0xFE) to the one character the converter reads from it,
-//     0 where it reads something else (no character, several, or the replacement character).
+//     0 where it reads something else (no character, several, or the replacement character);
+//   - the characters beyond ASCII of the built-in texts with their two bytes, a short table of
+//     its own, so that the windows' texts page in none of the large ones.
 //   gbk_table <output header>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstdio>
+#include <set>
 #include <vector>
+
+#include "lookup/messages.h"
 
 namespace {
 
@@ -72,10 +77,21 @@ int main(int argc, char** argv) {
             toUnicode.push_back(one ? text[0].unicode() : 0);
         }
 
+    // Only those that the two bytes also read back as, so that both ways may look here first.
+    const auto readsBack = [&](char16_t u) {
+        const unsigned bytes = fromUnicode[u], lead = bytes >> 8, trail = bytes & 0xFF;
+        return bytes >= 0x8100 && bytes != 0xFFFF && trail >= 0x40 && trail <= 0xFE &&
+               toUnicode[(lead - 0x81) * 0xBF + (trail - 0x40)] == u;
+    };
+    std::set<char16_t> builtin;
+    for (const std::string_view text : qql::messages::kAll)
+        for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+            if (c.unicode() >= 0x80 && readsBack(c.unicode())) builtin.insert(c.unicode());
+
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) return 1;
     std::fprintf(out, "// Generated at build time by lookup/generate/gbk_table.cpp.\n");
-    std::fprintf(out, "inline constexpr std::uint16_t kGbkOfUnit[0x10000] = {\n");
+    std::fprintf(out, "kGbkLarge inline constexpr std::uint16_t kGbkOfUnit[0x10000] = {\n");
     for (unsigned u = 0; u < 0x10000; ++u)
         std::fprintf(out, "0x%X,%s", fromUnicode[u], u % 16 == 15 ? "\n" : "");
     std::fprintf(out, "};\n");
@@ -89,7 +105,12 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "inline constexpr unsigned kGbkFirstLead = 0x81, kGbkLastLead = 0xFE, "
                  "kGbkFirstTrail = 0x40, kGbkTrails = 0xBF;\n");
-    std::fprintf(out, "inline constexpr char16_t kUnitOfGbk[] = {\n");
+    std::fprintf(out, "inline constexpr BuiltinGbk kBuiltinGbk[] = {\n");
+    for (const char16_t u : builtin)
+        std::fprintf(out, "    {0x%04X, 0x%02X, 0x%02X},\n", unsigned{u}, fromUnicode[u] >> 8,
+                     fromUnicode[u] & 0xFF);
+    std::fprintf(out, "};\n");
+    std::fprintf(out, "kGbkLarge inline constexpr char16_t kUnitOfGbk[] = {\n");
     for (std::size_t i = 0; i < toUnicode.size(); ++i)
         std::fprintf(out, "0x%X,%s", toUnicode[i], i % 16 == 15 ? "\n" : "");
     std::fprintf(out, "};\n");
