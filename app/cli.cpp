@@ -8,8 +8,7 @@
 #include "app/command_line.h"
 #include "app/numbers.h"
 #include "app/presence_commands.h"
-#include "lookup/addresses.h"
-#include "lookup/fetch.h"
+#include "app/windows_library.h"
 #include "lookup/presence_many.h"
 #include "memory/out_of_memory.h"
 #include "show/show.h"
@@ -40,18 +39,23 @@ constexpr OptionDef kNotify =
 constexpr OptionDef kStatusOptions[] = {kJobs};
 constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
 
+// Where a command runs: in this executable, which maps no Qt, or in the windows library, which
+// links Qt (the front hands the whole command line over to it; see windows_library.h).
+enum class Place { Front, Windows };
+
 struct Command {
     std::string_view name;
     std::string_view alias;
+    Place place;
     int (*run)(const ReadArgs& args);  // null: the command reads its own arguments (show)
     std::string_view synopsis;  // what follows the program's name
     std::string_view what;      // the help text, one line per line
     std::span<const OptionDef> options;
 };
 
-// name         alias  run       synopsis
+// name         alias  where            run       synopsis
 constexpr Command kCommands[] = {
-    {"status",    "",   status,   "status [-j N] [--] NUMBER...",
+    {"status",    "",   Place::Front,    status,   "status [-j N] [--] NUMBER...",
      "asks whether each NUMBER is online, as the query button does (the same\n"
      "request), and prints one line for each, in the order given:\n"
      "NUMBER<TAB>在线 (online), NUMBER<TAB>不在线或隐身 (the service says offline\n"
@@ -60,20 +64,21 @@ constexpr Command kCommands[] = {
      "answer cut short). A NUMBER - reads numbers from standard input, one a\n"
      "line, as they come. Control characters in NUMBER are printed as \\xNN",
      kStatusOptions},
-    {"watch",     "",   watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
+    // With --notify it goes on in the windows library, for the desktop bus (watch below).
+    {"watch",     "",   Place::Front,    watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
      "asks about each NUMBER as status does, again and again, and prints a line\n"
      "TIME<TAB>NUMBER<TAB>(the words of status) for each at the start and\n"
      "whenever its answer changes. A number that cannot be asked is said so\n"
      "once, and once more when it can be again; that never counts as a change.\n"
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
-    {"show",      "",   nullptr,  show::kSynopsis,
+    {"show",      "",   Place::Front,    nullptr,  show::kSynopsis,
      show::kWhat,
      show::kOptions},
-    {"--help",    "-h", help,     "--help",
+    {"--help",    "-h", Place::Front,    help,     "--help",
      "prints this help; COMMAND --help prints the help of the command",
      {}},
-    {"--version", "",   version,  "--version",
+    {"--version", "",   Place::Front,    version,  "--version",
      "prints the version",
      {}},
 };
@@ -176,6 +181,16 @@ int finish(int statusCode) {
     return statusCode;
 }
 
+// What only the windows library can do; null in the front, which hands such a command line over
+// whole to the library, where the same reading of it runs again and gets this far.
+const WindowsSide* windowsSide = nullptr;
+int wholeArgc = 0;
+char** wholeArgv = nullptr;
+
+int handOver() {
+    return runWindowsLibrary(wholeArgc, wholeArgv);
+}
+
 std::optional<std::size_t> jobs(const ReadArgs& args) {
     const std::optional<std::string> v = args.value(kJobs);
     if (!v) return presence::kDefaultInFlight;
@@ -208,7 +223,9 @@ int watch(const ReadArgs& args) {
         if (std::string_view(number) == "-")
             return usageOf("watch", "the numbers to watch are given as arguments, not as -");
     const auto every = std::chrono::milliseconds(std::llround(seconds * 1000));
-    return runWatch({args.operands, *n, every, args.has(kNotify)});
+    if (!args.has(kNotify)) return runWatch({args.operands, *n, every, {}});
+    if (windowsSide == nullptr) return handOver();
+    return windowsSide->watchNotifying({args.operands, *n, every, {}});
 }
 
 int help(const ReadArgs& args) {
@@ -250,6 +267,7 @@ int runOne(const Command& c, Args rest) {
         std::fputs(commandHelp(c).c_str(), stdout);
         return kDone;
     }
+    if (c.place == Place::Windows && windowsSide == nullptr) return handOver();
     return c.run(*read.args);
 }
 
@@ -293,7 +311,10 @@ std::string helpText() {
     return text;
 }
 
-std::optional<int> runCommand(int argc, char** argv) {
+std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows) {
+    windowsSide = windows;
+    wholeArgc = argc;
+    wholeArgv = argv;
     const Args args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     if (args.empty()) return std::nullopt;
     if (const Command* c = findCommand(args[0])) {

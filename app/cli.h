@@ -4,11 +4,21 @@
 #include <optional>
 #include <string>
 
+#include "app/presence_commands.h"
+
 namespace qql::app {
+
+// What runs only in the windows library (it needs Qt), given to runCommand there.
+struct WindowsSide {
+    // The watch with desktop notifications.
+    int (*watchNotifying)(WatchRequest request);
+};
 
 // Runs the command the arguments name and gives its exit status. Gives nothing when they name
 // none (no argument, or Qt's own options only): the windows start then, as without arguments.
-std::optional<int> runCommand(int argc, char** argv);
+// Without `windows` (the front), a command that needs them is handed over whole to the windows
+// library (runWindowsLibrary), which calls this again with its own.
+std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows);
 
 // The text --help prints; the manual says the same.
 std::string helpText();

@@ -1,10 +1,11 @@
 #include <optional>
 
 #include "app/cli.h"
-#include "app/start.h"
+#include "app/windows_library.h"
 
 int main(int argc, char** argv) {
-    // Commands of our own run without a display; everything else starts the windows.
-    if (const std::optional<int> status = qql::app::runCommand(argc, argv)) return *status;
-    return qql::app::start(argc, argv);
+    // Commands of our own run here, without Qt and without a display; the windows, and what
+    // else needs Qt, run in the windows library.
+    if (const std::optional<int> status = qql::app::runCommand(argc, argv, nullptr)) return *status;
+    return qql::app::runWindowsLibrary(argc, argv);
 }

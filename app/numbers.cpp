@@ -1,14 +1,12 @@
 #include "app/numbers.h"
 
-#include <QString>
-
 #include "lookup/addresses.h"
 #include "lookup/gbk.h"
 
 namespace qql::app {
 
 Text numberText(std::string_view argument) {
-    return toGbk(QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size())));
+    return toGbk(argument);
 }
 
 std::string printable(std::string_view argument) {

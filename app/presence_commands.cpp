@@ -1,7 +1,5 @@
 #include "app/presence_commands.h"
 
-#include <QCoreApplication>
-#include <QString>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -10,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "app/notifier.h"
 #include "app/numbers.h"
 #include "lookup/presence_many.h"
 
@@ -135,17 +132,6 @@ int runWatch(const WatchRequest& r) {
     std::vector<Watched> watched;
     for (const char* n : r.numbers) watched.push_back({presenceItem(n), std::nullopt, false});
 
-    // Notifications need Qt's event dispatcher for the bus connection.
-    int argc = 1;
-    char name[] = "qqlookup";
-    char* argv[] = {name, nullptr};
-    std::optional<QCoreApplication> app;
-    std::optional<Notifier> notifier;
-    if (r.notify) {
-        app.emplace(argc, argv);
-        notifier.emplace();
-    }
-
     presence::Asker asker(r.jobs);
     bool written = true;
     for (bool first = true; !stopRequested && written; first = false) {
@@ -170,13 +156,10 @@ int runWatch(const WatchRequest& r) {
                     w.known = a.outcome;
                 }
                 if (!says.empty() && written) written = writeLine(timeStamp() + "\t" + says);
-                if (changed && notifier) {
-                    notifier->show(
-                        QStringLiteral("QQ:") + QString::fromUtf8(w.item.label) +
-                            (a.outcome == Outcome::Online ? QStringLiteral(" [在线]")
-                                                          : QStringLiteral(" [不在线或隐身]")),
-                        QString::fromStdString(timeStamp()));
-                }
+                if (changed && r.notify)
+                    r.notify("QQ:" + std::string(w.item.label) +
+                                 (a.outcome == Outcome::Online ? " [在线]" : " [不在线或隐身]"),
+                             timeStamp());
             },
             &stopRequested);
         if (!whole) break;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace qql::app {
@@ -19,7 +21,8 @@ struct WatchRequest {
     std::vector<const char*> numbers;
     std::size_t jobs;
     std::chrono::milliseconds every;
-    bool notify;
+    // Shows a desktop notification of a change (UTF-8); empty for none.
+    std::function<void(const std::string& summary, const std::string& body)> notify;
 };
 // Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
 int runWatch(const WatchRequest& r);

@@ -7,10 +7,10 @@
 
 #include "app/fatal.h"
 #include "app/opener.h"
-#include "lookup/gbk.h"
 #include "memory/out_of_memory.h"
 #include "ui/busy_pointer.h"
 #include "ui/engine_early.h"
+#include "ui/gbk_text.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
 #include "ui/web_view.h"

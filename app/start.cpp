@@ -9,7 +9,7 @@
 #include "app/fatal.h"
 #include "app/platform.h"
 #include "app/shell.h"
-#include "hooks/hooks.h"
+#include "hooks/hooks_windows.h"
 #include "ui/tool_icon.h"
 #include "ui/webview/loader.h"
 

@@ -3,8 +3,8 @@
 // 1000 and 5000 numbers): `curl --parallel --parallel-max 50 --http1.0` (one transfer
 // per number, each output thrown away) and a small plain libcurl-multi client
 // (status_multi_peer). Every side is a process of its own, timed from spawn to exit, so each pays
-// its own start (the tool's Qt libraries and its opening of libcurl included). The rounds
-// interleave the three in a new order each time; the figures are medians. Prints the request
+// its own start (the tool's opening of libcurl included); all send the same request bytes. The
+// rounds interleave the three in a new order each time; the figures are medians. Prints the request
 // rates' ratios with the goal beside them.
 #include <unistd.h>
 
@@ -51,7 +51,8 @@ int main() {
         for (int i = 0; i < count; ++i) {
             numbers << 10000 + i << "\n";
             curlConfig << "url = \"http://" << server.host() << "/getonline?Type=1&" << 10000 + i
-                       << ":\"\noutput = \"/dev/null\"\n";
+                       << ":\"\noutput = \"/dev/null\"\n"
+                       << "user-agent = \"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\"\n";
         }
     }
     const std::string jobs = std::to_string(kInFlight);

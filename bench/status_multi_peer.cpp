@@ -1,7 +1,8 @@
 // status_multi_peer HOST COUNT IN_FLIGHT: the peer of the status benchmark, a small plain
 // libcurl-multi client. It asks the presence service about COUNT numbers from 10000 on, IN_FLIGHT
-// transfers at a time, each an HTTP/1.0 GET of the same target the tool sends, its easy handles
-// reused, and prints one line per answer as it comes (not in order).
+// transfers at a time, each an HTTP/1.0 GET of the same target with the same headers the tool
+// sends, its easy handles reused, and prints one line per answer as it comes (not in order). It is
+// linked against libcurl, as a hand-written client would be.
 #include <curl/curl.h>
 
 #include <cstdio>
@@ -24,6 +25,9 @@ std::size_t append(char* data, std::size_t, std::size_t n, void* userdata) {
 
 }  // namespace
 
+// The query button's User-Agent, so that both sides send the same bytes.
+constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
     const std::string host = argv[1];
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
             "http://" + host + "/getonline?Type=1&" + std::to_string(t.number) + ":";
         curl_easy_setopt(t.handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(t.handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl_easy_setopt(t.handle, CURLOPT_USERAGENT, kUserAgent);
         curl_easy_setopt(t.handle, CURLOPT_WRITEFUNCTION, append);
         curl_easy_setopt(t.handle, CURLOPT_WRITEDATA, &t);
         curl_easy_setopt(t.handle, CURLOPT_PRIVATE, &t);

@@ -1,7 +1,8 @@
 // The one seam between the tool and its tests. The shipped build links shipped.cpp, where every
 // hook does nothing; the test build links test_env.cpp, which drives them from environment
 // variables (and from hooks/test_hooks.h), so that tests reach the real executable's failure paths
-// and point it at servers with ports chosen at run time.
+// and point it at servers with ports chosen at run time. The hooks of the windows, which need Qt,
+// are in hooks/hooks_windows.h.
 #pragma once
 
 #include <chrono>
@@ -10,10 +11,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-
-class QMessageBox;
-class QWidget;
-class QWindow;
 
 namespace qql::picture {
 class Clock;
@@ -35,15 +32,6 @@ bool failAllocationNow() noexcept;
 
 // Whether the control of this name is to fail to be created, as a web view can.
 bool failControl(std::string_view control);
-
-// A message box of the tool's, built and about to run.
-void messageBoxReady(QMessageBox& box);
-
-// The main window has just been shown, before the event loop runs.
-void mainWindowShown(QWindow& window);
-
-// A title bar the tool draws itself has been shown, or its window resized or maximised.
-void titleBarChanged(QWidget& bar);
 
 // The picture box has been given these bytes (it keeps only those that show a picture).
 void pictureBytesGiven(std::span<const std::uint8_t> bytes);

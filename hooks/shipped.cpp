@@ -15,9 +15,6 @@ bool failAllocationNow() noexcept {
 bool failControl(std::string_view) {
     return false;
 }
-void messageBoxReady(QMessageBox&) {}
-void mainWindowShown(QWindow&) {}
-void titleBarChanged(QWidget&) {}
 void pictureBytesGiven(std::span<const std::uint8_t>) {}
 std::shared_ptr<picture::Clock> animationClock() {
     return nullptr;

@@ -53,7 +53,9 @@ static bool resolve(void* library, const char* name, void** slot) {
 
 static void load(void) {
     struct Api* a = &the_api;
-    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the loader binds a program linked against libcurl: binding all of its
+    // libraries' symbols now costs the first request about a millisecond for nothing.
+    void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (library == NULL) {
         fprintf(stderr, "qqlookup: cannot load %s (%s): nothing can be fetched\n", kLibrary,
                 dlerror());

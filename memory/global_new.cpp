@@ -5,13 +5,16 @@
 #include <cstdlib>
 #include <new>
 
+#include "memory/heap.h"
 #include "memory/out_of_memory.h"
 
 #if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     qql::heap::noteFailedAllocation(size);
-    throw std::bad_alloc();
+    // The size goes with the exception too: the windows library has its own copy of the note
+    // above, which this executable's allocator never writes.
+    throw qql::heap::OutOfMemory(size);
 }
 void* operator new[](std::size_t size) {
     return ::operator new(size);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,113 @@ TEST_F(CommandLine, EachCommandSaysHowToUseIt) {
         EXPECT_EQ(run({QString::fromLatin1(command), QStringLiteral("-h")}).out, r.out);
     }
     EXPECT_TRUE(server_.requests().empty());
+}
+
+// --- what the executable maps -------------------------------------------------------------------
+
+// The libraries the dynamic loader mapped for the tool's process, as it reports them itself
+// (LD_DEBUG=files), whether linked or opened later; each a file name.
+std::set<std::string> mappedLibraries(const QString& logs) {
+    std::set<std::string> names;
+    for (const QFileInfo& log : QDir(logs).entryInfoList(QDir::Files)) {
+        QFile f(log.filePath());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("file=");
+            if (at < 0) continue;
+            const QByteArray path = line.mid(at + 5).split(' ').front().split(';').front();
+            names.insert(QFileInfo(QString::fromLocal8Bit(path)).fileName().toStdString());
+        }
+    }
+    return names;
+}
+
+bool anyQt(const std::set<std::string>& names) {
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& n) { return n.starts_with("libQt"); });
+}
+
+// The commands that need no window run without a single Qt library in the process: what the
+// loader has to map and relocate before they can start is the C and C++ runtime (and the picture
+// libraries), and libcurl once a request is made. A command that needs the windows library does
+// map Qt, which shows the log sees it.
+TEST_F(CommandLine, CommandsWithoutWindowsMapNoQt) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    struct Case {
+        QStringList args;
+        bool qt;    // whether Qt is to be mapped
+        bool curl;  // whether libcurl is
+    };
+    const Case cases[] = {
+        {{"status", "10000", "10001"}, false, true},
+        {{"status", "-j", "1", "-"}, false, true},
+        {{"--version"}, false, false},
+        {{"--help"}, false, false},
+        {{"status", "--help"}, false, false},
+        {{"status", "-x"}, false, false},
+        {{"bogus"}, false, false},
+        {{"watch", "--every=0.1", "10000"}, false, true},
+        {{"show", "-o", "-", "10000"}, false, true},
+        {{"watch", "--notify", "--every=0.1", "10000"}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString logs = dir_.filePath(QStringLiteral("ld"));
+        QDir(logs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(logs));
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logs + QStringLiteral("/log"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QQLOOKUP_EXE), c.args);
+        p.write("10000\n");
+        p.closeWriteChannel();
+        if (c.args.front() == "watch") {  // its first line, then it is asked to stop
+            ASSERT_TRUE(p.waitForReadyRead(10000));
+            p.terminate();
+        }
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const std::set<std::string> mapped = mappedLibraries(logs);
+        ASSERT_TRUE(mapped.contains("libc.so.6")) << "no log of the loader";
+        EXPECT_EQ(anyQt(mapped), c.qt) << testing::PrintToString(mapped);
+        EXPECT_EQ(mapped.contains("libcurl.so.4"), c.curl) << testing::PrintToString(mapped);
+    }
+}
+
+// A copy of the executable without the windows library beside it (nor installed): the commands
+// that run without Qt still run; those that need the windows say what is missing and end with 1.
+TEST_F(CommandLine, WithoutTheWindowsLibraryOnlyWhatNeedsItFails) {
+    const QString exe = dir_.filePath(QStringLiteral("alone/qqlookup"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(exe).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QQLOOKUP_EXE), exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    struct Case {
+        QStringList args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0},
+        {{"status", "10000"}, 0},
+        {{"-platform", "offscreen"}, 1},
+        {{"watch", "--notify", "10000"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(exe, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_EQ(
+            err.contains("qqlookup: the windows cannot start: libqqlookup-windows.so is not "
+                         "installed (looked for " +
+                         QFile::encodeName(QFileInfo(exe).path()) + "/libqqlookup-windows.so"),
+            c.exitCode != 0)
+            << err.toStdString();
+    }
 }
 
 // --- status -------------------------------------------------------------------------------------

@@ -17,4 +17,4 @@ qql_add_test(settings_file_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/settings_fil
 qql_add_test(presence_many_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/presence_many_test.cpp
              LIBS qql_lookup LABELS fetch TIMEOUT 300)
 # Texts to and from GBK: the built-in texts' own table against Qt's converter.
-qql_add_test(gbk_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gbk_test.cpp LIBS qql_lookup LABELS fetch)
+qql_add_test(gbk_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gbk_test.cpp LIBS qql_ui LABELS fetch)

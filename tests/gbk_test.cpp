@@ -1,15 +1,15 @@
 // The one way into and out of GBK gives what Qt's GBK converter gives, whichever way a text
-// takes through it: the built-in texts, typed text mixing them with other characters, and bytes
-// that are no GBK of ours at all.
-#include "lookup/gbk.h"
-
+// takes through it: the built-in texts, typed text mixing them with other characters, every
+// character there is, text that is no proper UTF-16 or UTF-8, and bytes that are no GBK at all.
 #include <gtest/gtest.h>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <random>
 #include <string>
 
 #include "lookup/messages.h"
+#include "ui/gbk_text.h"
 
 namespace qql {
 namespace {
@@ -61,6 +61,108 @@ TEST(Gbk, BytesReadAsTheConverterReadsThem) {
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
         EXPECT_EQ(fromGbk(bytes), converterText(bytes));
+    }
+}
+
+std::string bytesOf(const Text& t) {
+    return std::string(t.begin(), t.end());
+}
+
+// What the command line does with an argument: Qt reads the locale's 8-bit text as UTF-8.
+std::string converterGbkOfUtf8(const std::string& utf8) {
+    return converterGbk(QString::fromLocal8Bit(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+TEST(Gbk, EveryCharacterBecomesWhatTheConverterMakesOfIt) {
+    std::size_t differ = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;  // no character; the units on their own below
+        const QString text = QString::fromUcs4(&c, 1);
+        const std::string expected = converterGbk(text);
+        const QByteArray utf8 = text.toUtf8();
+        const bool same =
+            bytesOf(toGbk(text)) == expected &&
+            bytesOf(toGbk(std::string_view(utf8.constData(),
+                                           static_cast<std::size_t>(utf8.size())))) == expected;
+        if (!same && differ++ < 10) ADD_FAILURE() << "U+" << std::hex << unsigned{c};
+    }
+    EXPECT_EQ(differ, 0u);
+}
+
+TEST(Gbk, BrokenUtf16BecomesWhatTheConverterMakesOfIt) {
+    const char16_t high = 0xD83D, low = 0xDE00;
+    const std::u16string cases[] = {
+        {high},                     // held back at the end: nothing
+        {low},                      // a low one alone
+        {high, u'a'},               // a high one before no low one
+        {u'a', low, u'b'},          //
+        {high, high, low},          // the second pair is whole
+        {low, high},                //
+        {high, low, high},          //
+        {u'中', high, u'文', low},  //
+        {0xDB40, 0xDC01},           // an ignorable character beyond the plane: nothing
+        {0xDBFF, 0xDFFF},           // the last character
+    };
+    for (const std::u16string& units : cases) {
+        const QString text = QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+        SCOPED_TRACE(testing::PrintToString(std::vector<char16_t>(units.begin(), units.end())));
+        EXPECT_EQ(bytesOf(toGbk(text)), converterGbk(text));
+    }
+}
+
+TEST(Gbk, BrokenUtf8BecomesWhatTheConverterMakesOfIt) {
+    std::vector<std::string> cases = {
+        "\xC3",  // cut short at the end
+        "\xC3"
+        "A",         // cut short before ASCII
+        "\xE2\x82",  //
+        "\xF0\x9F\x98"
+        "A",                     //
+        "\xC0\x80",              // longer than needed
+        "\xE0\x80\x80",          //
+        "\xF0\x80\x80\x80",      //
+        "\xED\xA0\x80",          // a surrogate
+        "\xF4\x90\x80\x80",      // beyond U+10FFFF
+        "\xF8\x88\x80\x80\x80",  // five bytes
+        "\xFF\xFE",              //
+        "\x80\xBF",              // continuation bytes alone
+        "\xEF\xBB\xBF"
+        "12345",  // a byte order mark at the start is dropped
+        "1\xEF\xBB\xBF"
+        "2",  // elsewhere it is a character
+        "\xEF\xBB\xBF\xEF\xBB\xBF",
+        "\xE2\x28\xA1",  //
+        std::string("1\0"
+                    "2",
+                    3),
+    };
+    // And many short runs of bytes, most of them leads and continuation bytes.
+    std::mt19937 random(20261230);
+    const unsigned char pool[] = {'1',  0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xDF, 0xE0,
+                                  0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xBB, 0x8F};
+    for (int i = 0; i < 20000; ++i) {
+        std::string s(random() % 7, '\0');
+        for (char& b : s) b = static_cast<char>(pool[random() % sizeof pool]);
+        cases.push_back(s);
+    }
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        ASSERT_EQ(bytesOf(toGbk(std::string_view(bytes))), converterGbkOfUtf8(bytes));
+    }
+}
+
+TEST(Gbk, EveryPairOfBytesReadAsTheConverterReadsIt) {
+    std::size_t differ = 0;
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
+        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
+            const std::string bytes = {'a', static_cast<char>(lead), static_cast<char>(trail), 'b'};
+            if (fromGbk(bytes) != converterText(bytes) && differ++ < 10)
+                ADD_FAILURE() << std::hex << lead << " " << trail;
+        }
+    EXPECT_EQ(differ, 0u);
+    for (unsigned b = 0; b <= 0xFF; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(fromGbk(one), converterText(one)) << b;
     }
 }
 

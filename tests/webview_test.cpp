@@ -801,6 +801,9 @@ TEST(ToolProcess, WithoutTheWebViewModuleNoWebWindowOpensAndTheToolGoesOn) {
     const QString exe = dir.filePath(QStringLiteral("qqlookup"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(QQLOOKUP_EXE), exe));
     ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The windows library goes along; only the module stays behind.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QQLOOKUP_BIN_DIR "/libqqlookup-windows.so"),
+                            dir.filePath(QStringLiteral("libqqlookup-windows.so"))));
     const QString opened = dir.filePath(QStringLiteral("opened"));
     test::ToolOptions options;
     options.program = exe;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "hooks/hooks.h"
+#include "hooks/hooks_windows.h"
 #include "ui/fonts.h"
 #include "ui/title_bar.h"
 

@@ -10,7 +10,7 @@
 #include <QWindow>
 #include <array>
 
-#include "hooks/hooks.h"
+#include "hooks/hooks_windows.h"
 #include "ui/fonts.h"
 
 namespace qql::ui {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lookup/gbk.h"
+#include "ui/gbk_text.h"
 #include "ui/webview/loader.h"
 
 namespace qql::ui {

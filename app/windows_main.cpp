@@ -1,0 +1,40 @@
+// The windows library's entry (see windows_library.h): what the qqlookup executable hands over,
+// the windows and the commands that need Qt.
+#include <QCoreApplication>
+#include <QString>
+#include <optional>
+
+#include "app/cli.h"
+#include "app/notifier.h"
+#include "app/start.h"
+#include "app/windows_library.h"
+
+namespace qql::app {
+
+namespace {
+
+int watchNotifying(WatchRequest request) {
+    // Notifications need Qt's event dispatcher for the bus connection.
+    int argc = 1;
+    char name[] = "qqlookup";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    Notifier notifier;
+    request.notify = [&](const std::string& summary, const std::string& body) {
+        notifier.show(QString::fromStdString(summary), QString::fromStdString(body));
+    };
+    return runWatch(request);
+}
+
+constexpr WindowsSide kWindowsSide{watchNotifying};
+
+}  // namespace
+
+}  // namespace qql::app
+
+extern "C" __attribute__((visibility("default"))) int qqlookup_windows_main(int argc, char** argv) {
+    static_assert(std::is_same_v<decltype(qqlookup_windows_main), QqlookupWindowsMain>);
+    if (const std::optional<int> status = qql::app::runCommand(argc, argv, &qql::app::kWindowsSide))
+        return *status;
+    return qql::app::start(argc, argv);
+}

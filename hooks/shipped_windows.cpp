@@ -1,0 +1,10 @@
+// What users get: no hook of the windows does anything.
+#include "hooks/hooks_windows.h"
+
+namespace qql::hooks {
+
+void messageBoxReady(QMessageBox&) {}
+void mainWindowShown(QWindow&) {}
+void titleBarChanged(QWidget&) {}
+
+}  // namespace qql::hooks
