@@ -53,6 +53,7 @@ private:
     friend WindowPtr buildWindow(const WindowDef& def);
     explicit ToolWindow(const WindowDef& def);
     void fitOuterSize();
+    void refit();
     void place();
     void setClientSize(QSize client);
     void holdSize(QSize client);
@@ -79,6 +80,8 @@ private:
     static constexpr int kMaxPlaceAttempts = 40;
     static constexpr std::chrono::milliseconds kPlaceRecheck{50};
     QMargins appliedMargins_;
+    int sizeAsks_ = 0;  // asked again for the size of the same frame
+    static constexpr int kMaxSizeAsks = 5;
     bool framesPublished_ = false;
     bool exposed_ = false;
 };
