@@ -270,11 +270,26 @@ test_maximised() {
 }
 test_restored() { [ "$(frame_geometry "$1")" = "$2" ] && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
 
-# click_in ID X Y: a click at (X, Y) of the window's client area.
+# click_in ID X Y: a click at (X, Y) of the window's client area, once the window's display has
+# the pointer over it. A nested compositor may keep the pointer on a window that has just gone for
+# a while (weston kept it on the closed pet window for most of a second) and give the click to
+# nothing.
 click_in() {
     local cx cy
     read -r cx cy _ _ < <(client_geometry "$1")
-    pointer mousemove $((cx + $2)) $((cy + $3)) click 1
+    pointer mousemove $((cx + $2)) $((cy + $3))
+    wait_for 5 pointer_over "$1" $((cx + $2)) $((cy + $3)) || true
+    pointer click 1
+}
+# pointer_over ID X Y: moves the pointer off (X, Y) by a pixel and back (a compositor tells a
+# window of the pointer when it moves) and says whether the window's display has it over ID or
+# over the frame that holds ID.
+pointer_over() {
+    local under
+    pointer mousemove $(($2 + 1)) "$3" mousemove "$2" "$3"
+    under=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    [ -n "$under" ] || return 1
+    [ "$under" = "$(($1))" ] || xwininfo -tree -id "$under" 2>/dev/null | grep -qi "$(printf '0x%x ' "$(($1))")"
 }
 
 # dismiss ID: Enter in the start-up notice; succeeds once it is gone.
