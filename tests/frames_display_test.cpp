@@ -6,10 +6,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "app/shell.h"
 #include "tests/support/x11_props.h"
+#include "tests/support/xdotool.h"
 
 namespace qql {
 namespace {
@@ -60,6 +63,35 @@ TEST(UnpublishedFrames, EveryWindowGetsItsWholeOuterSizeCentred) {
         if (!c.controlsInside) continue;
         for (const ui::ControlDef& control : def.controls)
             EXPECT_TRUE(w->rect().contains(w->control(control.name)->geometry())) << control.name;
+    }
+}
+
+// A size the window did not ask for reaches it as a plain resize: a manager still framing it may
+// answer an older request after the newer one. Here another client resizes it, which under these
+// managers takes effect as asked; the window asks for its own size again. (The windows that hold
+// their size by a minimum and a step; Qt takes a fixed-size one as being its size still.)
+TEST(UnpublishedFrames, AWindowPutToAnotherSizeAsksForItsOwnAgain) {
+    Shell shell{kNoActions};
+    for (const auto& [id, name] :
+         {std::pair{WindowId::Main, "main"}, std::pair{WindowId::Fortune, "fortune"}}) {
+        SCOPED_TRACE(name);
+        const ui::WindowDef& def = ui::windowDef(id);
+        ASSERT_EQ(shell.load(def), LoadResult::Shown);
+        ui::ToolWindow* w = shell.window(id);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QSize outer(def.outerWidth, def.outerHeight);
+        const auto clientOnScreen = [w] {
+            const std::optional<test::OnScreen> s = test::onScreen(w->winId());
+            return s ? s->client.size() : QSize();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clientOnScreen() == outer; }, 5000));
+        const QSize other = outer - QSize(40, 30);
+        ASSERT_TRUE(
+            test::xdotool({QStringLiteral("windowsize"), QString::number(w->winId()),
+                           QString::number(other.width()), QString::number(other.height())}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clientOnScreen() == outer; }, 5000))
+            << clientOnScreen().width() << " x " << clientOnScreen().height();
+        EXPECT_EQ(w->size(), outer);
     }
 }
 

@@ -41,6 +41,12 @@ QColor dominantColour(const QImage& img, const QRect& r) {
     return QColor::fromRgb(best->first);
 }
 
+// The window with its frame as the screen has it now; empty when the window is not there.
+QRect outerOnScreen(const QWidget* w) {
+    const std::optional<test::OnScreen> s = test::onScreen(w->winId());
+    return s ? s->outer() : QRect();
+}
+
 TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     Shell shell{kNoActions};
     ASSERT_EQ(shell.load(ui::windowDef(WindowId::Main)), LoadResult::Shown);
@@ -54,8 +60,11 @@ TEST(MainWindowOnScreen, OuterSizeAndPlaceAndPixels) {
     const QRect area = w->screen()->availableGeometry();
     const QRect expected(area.x() + (area.width() - 310) / 2, area.y() + (area.height() - 308) / 2,
                          310, 308);
-    (void)QTest::qWaitFor([&] { return w->frameGeometry() == expected; }, 5000);
+    (void)QTest::qWaitFor(
+        [&] { return w->frameGeometry() == expected && outerOnScreen(w) == expected; }, 5000);
     EXPECT_EQ(w->frameGeometry(), expected);
+    // As the screen has it, not only as the toolkit pieces it together.
+    EXPECT_EQ(outerOnScreen(w), expected);
     // It can be moved, minimised, maximised and closed, never resized by dragging, as the
     // window managers that read the Motif hints see it.
     const std::optional<test::MotifHints> hints = test::motifHints(w->winId());
@@ -145,7 +154,10 @@ TEST(MainWindowOnScreen, EveryCaptionIsPaintedFromTheFirstInTheFontItFits) {
     }
 }
 
-// The main window once the window manager has framed and placed it, or nullptr.
+// The main window once the window manager has framed it and the tool has placed it, or nullptr.
+// Placed as the screen has it: for a moment while the frame comes, the toolkit's frame geometry
+// can read centred when the client still sits where it was put before the frame was known, and
+// the tool moves it once more after that; a click aimed then misses the title bar.
 ui::ToolWindow* placedMain(Shell& shell) {
     if (shell.load(ui::windowDef(WindowId::Main)) != LoadResult::Shown) return nullptr;
     ui::ToolWindow* w = shell.window(WindowId::Main);
@@ -153,17 +165,22 @@ ui::ToolWindow* placedMain(Shell& shell) {
     const QRect area = w->screen()->availableGeometry();
     const QRect centred(area.x() + (area.width() - 310) / 2, area.y() + (area.height() - 308) / 2,
                         310, 308);
-    (void)QTest::qWaitFor([&] { return w->frameGeometry() == centred; }, 5000);
-    return w->frameGeometry() == centred ? w : nullptr;
+    const auto placed = [&] {
+        const std::optional<test::OnScreen> s = test::onScreen(w->winId());
+        return s && !s->frame.isNull() && s->outer() == centred && w->frameGeometry() == centred;
+    };
+    (void)QTest::qWaitFor(placed, 5000);
+    return placed() ? w : nullptr;
 }
 
 // A double click on the title bar, as openbox maximises and restores by default.
 bool doubleClickTitle(ui::ToolWindow* w) {
-    const QRect frame = w->frameGeometry();
-    const int titleHeight = w->geometry().top() - frame.top();
+    const std::optional<test::OnScreen> s = test::onScreen(w->winId());
+    if (!s) return false;
+    const QRect frame = s->outer();
     return test::xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
-                          QString::number(frame.top() + titleHeight / 2), QStringLiteral("click"),
-                          QStringLiteral("--repeat"), QStringLiteral("2"),
+                          QString::number(frame.top() + s->frame.top() / 2),
+                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                           QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
 }
 
@@ -230,7 +247,7 @@ TEST(MainWindowOnScreen, DraggingItsBorderOrCornerDoesNotResizeIt) {
     Shell shell{kNoActions};
     ui::ToolWindow* w = placedMain(shell);
     ASSERT_NE(w, nullptr);
-    const QRect before = w->frameGeometry();
+    const QRect before = outerOnScreen(w);
     const QSize client = w->size();
     const QPoint grips[] = {before.bottomRight(), QPoint(before.right(), before.center().y()),
                             QPoint(before.center().x(), before.bottom())};

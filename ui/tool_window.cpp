@@ -170,24 +170,37 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* e) {
     // them loaded in any case.
     if (watched == windowHandle() && e->type() == QEvent::Expose) fitFonts();
     if (watched == windowHandle() && e->type() == QEvent::Expose) exposed_ = true;
-    if (watched == windowHandle() && (e->type() == QEvent::Expose || e->type() == QEvent::Move))
+    if (watched == windowHandle() &&
+        (e->type() == QEvent::Expose || e->type() == QEvent::Move || e->type() == QEvent::Resize))
         fitOuterSize();
     return QWidget::eventFilter(watched, e);
 }
 
+void ToolWindow::fitOuterSize() {
+    refit();
+    if (!placeTimer_.isActive()) place();
+}
+
 // The defined size is the outer one: the client gets it less the frame the window manager
 // publishes, none when it publishes none. The frame is known only once the window is mapped, so
-// this runs again on every expose and refits whenever the frame has changed; a maximised window
-// is the window manager's to size.
-void ToolWindow::fitOuterSize() {
+// this runs again on every expose, move and resize and while the window is being placed, and
+// refits whenever the frame has changed. It asks again, a few times at most, while the window is
+// not the size asked for: a manager still framing the window may publish the frame after the
+// events that come with framing, or answer an older request after the newer one. A maximised
+// window is the window manager's to size.
+void ToolWindow::refit() {
     if (managerSized()) return;
     const QMargins m = frame();
-    if (!fitted_ || m != appliedMargins_) {
-        fitted_ = true;
-        appliedMargins_ = m;
-        setClientSize(clientSizeFor(m));
+    const QSize client = clientSizeFor(m);
+    if (fitted_ && m == appliedMargins_) {
+        if (windowHandle()->size() == client || sizeAsks_ >= kMaxSizeAsks) return;
+        ++sizeAsks_;
+    } else {
+        sizeAsks_ = 0;
     }
-    if (!placeTimer_.isActive()) place();
+    fitted_ = true;
+    appliedMargins_ = m;
+    setClientSize(client);
 }
 
 // No window manager frames a window before it is mapped: until then the frame is not asked for.
@@ -224,6 +237,7 @@ void ToolWindow::holdSize(QSize client) {
 // while the frame is still changing.
 void ToolWindow::place() {
     if (!framePos_ || managerSized()) return;
+    refit();
     const QMargins m = frame();
     const QPoint client = *framePos_ + QPoint(m.left(), m.top());
     // A window manager that publishes frames has not framed the window while its frame is zero.

@@ -55,6 +55,7 @@ private:
     explicit ToolWindow(const WindowDef& def);
     void fitFonts();
     void fitOuterSize();
+    void refit();
     void place();
     void setClientSize(QSize client);
     void holdSize(QSize client);
@@ -81,6 +82,8 @@ private:
     static constexpr int kMaxPlaceAttempts = 40;
     static constexpr std::chrono::milliseconds kPlaceRecheck{50};
     QMargins appliedMargins_;
+    int sizeAsks_ = 0;  // asked again for the size of the same frame
+    static constexpr int kMaxSizeAsks = 5;
     bool framesPublished_ = false;
     bool exposed_ = false;
     // The tool's own title bar where it draws one, and the widget the controls lie in: the

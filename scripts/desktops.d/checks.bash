@@ -270,11 +270,30 @@ test_maximised() {
 }
 test_restored() { [ "$(frame_geometry "$1")" = "$2" ] && [[ "$(wm_state "$1")" != *MAXIMIZED* ]]; }
 
-# click_in ID X Y: a click at (X, Y) of the window's client area.
+# click_in ID X Y: a click at (X, Y) of the window's client area, once the window's display has
+# the pointer over it. A nested compositor may keep the pointer on a window that has just gone for
+# a while (weston kept it on the closed pet window for most of a second) and give the click to
+# nothing.
 click_in() {
     local cx cy
     read -r cx cy _ _ < <(client_geometry "$1")
-    pointer mousemove $((cx + $2)) $((cy + $3)) click 1
+    pointer mousemove $((cx + $2)) $((cy + $3))
+    click_missed=
+    wait_for 5 pointer_over "$1" $((cx + $2)) $((cy + $3)) ||
+        click_missed=" (the display never had the pointer over the window)"
+    pointer click 1
+}
+# pointer_over ID X Y: moves the pointer off (X, Y) by a pixel and back (a compositor tells a
+# window of the pointer when it moves) and says whether the window's display has it over ID or
+# over the frame that holds ID.
+pointer_over() {
+    local under root
+    pointer mousemove $(($2 + 1)) "$3" mousemove "$2" "$3"
+    under=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    # The root holds every window: the pointer over it is over none of them.
+    root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+    [ -n "$under" ] && [ "$((under))" != "$((root))" ] || return 1
+    [ "$under" = "$(($1))" ] || xwininfo -tree -id "$under" 2>/dev/null | grep -qi "$(printf '0x%x ' "$(($1))")"
 }
 
 # dismiss ID: Enter in the start-up notice; succeeds once it is gone.
@@ -378,7 +397,7 @@ open_from_main() {
     [ -n "${QQL_DESKTOPS_SHOTS:-}" ] && DISPLAY="${input_display:-$DISPLAY}" import -window root "$QQL_DESKTOPS_SHOTS/$d-$name.png"
     opened=$(wait_window "$tool_pid" 30 "$@")
     [ -n "$opened" ] && return 0
-    report "$d" "$name" FAIL "no $name window: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
+    report "$d" "$name" FAIL "no $name window$click_missed: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
 }
 
 # On native Wayland nothing tells a window's place or size from outside but the picture: the

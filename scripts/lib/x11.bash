@@ -96,7 +96,24 @@ pixel() {
 # pointer ARGS...: xdotool on the display that takes the pointer and the keys: the tool's own, or
 # the X server a nested compositor's window lives in (same coordinates: its one output is there
 # at 0,0).
-pointer() { DISPLAY="${input_display:-$DISPLAY}" xdotool "$@"; }
+pointer() {
+    [ "${input_display:-$DISPLAY}" = "$DISPLAY" ] || join_nested_pointer
+    DISPLAY="${input_display:-$DISPLAY}" xdotool "$@"
+}
+
+# join_nested_pointer: a nested compositor's pointer made to stand where the host's does, once.
+# Weston's x11 backend moves its own pointer by the steps the host pointer takes, not to where the
+# host pointer is, and the two start apart: every move and click would land off by that much
+# (seen: a click on the tool's button landed some hundred pixels up and left of it, on the
+# desktop). Both stop at the screen's edges, so a move into one corner and then into the other
+# leaves them at the same place, and from then on they go together.
+join_nested_pointer() {
+    [ -z "${nested_pointer_joined:-}" ] || return 0
+    nested_pointer_joined=1
+    local w h
+    read -r w h < <(DISPLAY=$input_display xdotool getdisplaygeometry)
+    DISPLAY=$input_display xdotool mousemove 0 0 sleep 0.1 mousemove $((w - 1)) $((h - 1)) sleep 0.1
+}
 
 # drag X Y DX DY: presses the left button at (X, Y), holds it, moves by (DX, DY) in slow steps
 # (some managers start no resize from one jump or from a quick press) and lets go.

@@ -1,6 +1,7 @@
 #include "tests/support/x11_props.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace qql::test {
@@ -11,6 +12,31 @@ QString xprop(WId window, const char* property) {
             {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
     return p.waitForFinished(10000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
                                     : QString();
+}
+
+std::optional<OnScreen> onScreen(WId window) {
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) return std::nullopt;
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const auto field = [&info](const char* name) -> std::optional<int> {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("%1: *(-?\\d+)").arg(QLatin1String(name)))
+                .match(info);
+        if (!m.hasMatch()) return std::nullopt;
+        return m.captured(1).toInt();
+    };
+    const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y"),
+               w = field("Width"), h = field("Height");
+    if (!x || !y || !w || !h) return std::nullopt;
+    OnScreen s{QRect(*x, *y, *w, *h), QMargins()};
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom
+    const QString extents = xprop(window, "_NET_FRAME_EXTENTS");
+    const QStringList e = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    if (extents.contains(QLatin1Char('=')) && e.size() == 4)
+        s.frame = QMargins(e[0].trimmed().toInt(), e[2].trimmed().toInt(), e[1].trimmed().toInt(),
+                           e[3].trimmed().toInt());
+    return s;
 }
 
 std::optional<MotifHints> motifHints(WId window) {

@@ -2,6 +2,8 @@
 // the tool says to the window manager.
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -22,5 +24,18 @@ struct MotifHints {
          maximizeButton = true;
 };
 std::optional<MotifHints> motifHints(WId window);
+
+// The window on the screen as the X server and the window manager have it at this moment: the
+// client area's place and size (xwininfo) and the frame the manager publishes around it
+// (_NET_FRAME_EXTENTS, zero while it publishes none). The toolkit's own frame geometry is
+// pieced together from events and a cached frame, and while a window is still being framed and
+// placed it can name the right outer rectangle for a moment when it is not where the window is:
+// tests that aim the pointer at a frame, or wait for a window to be placed, go by this instead.
+struct OnScreen {
+    QRect client;
+    QMargins frame;
+    QRect outer() const { return client.marginsAdded(frame); }
+};
+std::optional<OnScreen> onScreen(WId window);
 
 }  // namespace qql::test
