@@ -9,3 +9,6 @@ qql_add_test(picture_animator_test SOURCES picture_animator_test.cpp ${qql_pictu
 # The picture box widget on the offscreen platform.
 qql_add_test(picbox_test QT SOURCES picbox_test.cpp ${qql_picture_fixtures}
              LIBS qql_ui JPEG::JPEG GIF::GIF)
+# The picture box playing on a real display: the window against a full repaint, frame by frame.
+qql_add_test(picbox_display_test DISPLAY SOURCES picbox_display_test.cpp ${qql_picture_fixtures}
+             LIBS qql_ui JPEG::JPEG GIF::GIF)
