@@ -86,7 +86,11 @@ std::uint32_t X11Put::target() {
     if (widget_ != top && (widget_->internalWinId() != 0 || widget_->nativeParentWidget() != top))
         return 0;
     const QWindow* handle = top->windowHandle();
-    if (handle == nullptr || !handle->isExposed()) return 0;
+    // A window the toolkit presents through OpenGL (one holding a web view) would paint its own
+    // copy over ours.
+    if (handle == nullptr || !handle->isExposed() ||
+        handle->surfaceType() != QSurface::RasterSurface)
+        return 0;
     const auto window = static_cast<xcb_window_t>(top->internalWinId());
     if (window == 0) return 0;
     if (window != window_) {
