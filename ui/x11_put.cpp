@@ -59,13 +59,20 @@ bool takesRgbWords(xcb_connection_t* c, xcb_window_t window) {
     return wordsOfDepth24(setup) && rgbVisual(setup, attributes->visual);
 }
 
-// A pixel of `picture` as the box shows it: over white, opaque, as the toolkit would have it.
-std::uint32_t onWhite(const QImage& picture, const uchar* row, int x) {
-    const QRgb p = reinterpret_cast<const QRgb*>(row)[x];
-    if (picture.format() == QImage::Format_RGB32) return p | 0xFF000000;
-    // Premultiplied: source over white adds the white the pixel lets through to each channel.
-    const std::uint32_t through = 255 - qAlpha(p);
-    return (0xFF000000 | (p & 0xFFFFFF)) + through * 0x010101;
+// `count` pixels of a picture row as the box shows them: over white, opaque, as the toolkit's
+// SourceOver on a white fill gives them. (A plain loop: the compiler makes vector code of it.)
+void onWhite(const QRgb* __restrict from, std::uint32_t* __restrict to, int count,
+             bool premultiplied) {
+    if (!premultiplied) {
+        for (int i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000;
+        return;
+    }
+    // Premultiplied: each channel gets the white the pixel lets through added.
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t p = from[i];
+        const std::uint32_t through = 255 - (p >> 24);  // in each channel: shifts, no multiply
+        to[i] = (0xFF000000 | (p & 0xFFFFFF)) + (through | through << 8 | through << 16);
+    }
 }
 
 }  // namespace
@@ -113,6 +120,7 @@ bool X11Put::put(const QImage& picture, const QRect& area) {
         return false;
     const xcb_window_t window = target();
     if (window == 0) return false;
+    const bool premultiplied = picture.format() == QImage::Format_ARGB32_Premultiplied;
     xcb_connection_t* c = connection();
     const QPoint offset = widget_->mapTo(widget_->window(), QPoint(0, 0));
     // What of the area can be seen: the window's own clipping to its parents and siblings.
@@ -123,19 +131,23 @@ bool X11Put::put(const QImage& picture, const QRect& area) {
         const int rowsPerPut = std::max(1, static_cast<int>(maxWords / r.width()));
         for (int top = r.top(); top <= r.bottom(); top += rowsPerPut) {
             const int rows = std::min(rowsPerPut, r.bottom() + 1 - top);
-            pixels_.resize(static_cast<std::size_t>(rows) * r.width());
+            const std::size_t count = static_cast<std::size_t>(rows) * r.width();
+            if (pixels_.size() < count) pixels_.resize(count);  // grows once, to the largest
             std::uint32_t* out = pixels_.data();
-            for (int y = top; y < top + rows; ++y) {
-                const bool inRows = y < picture.height();
-                const uchar* row = inRows ? picture.constScanLine(y) : nullptr;
-                for (int x = r.left(); x <= r.right(); ++x)
-                    *out++ = inRows && x < picture.width() ? onWhite(picture, row, x) : 0xFFFFFFFF;
+            for (int y = top; y < top + rows; ++y, out += r.width()) {
+                // The picture's part of the row, then white where it does not reach.
+                const int inside =
+                    y < picture.height() ? std::clamp(picture.width() - r.left(), 0, r.width()) : 0;
+                if (inside > 0)
+                    onWhite(reinterpret_cast<const QRgb*>(picture.constScanLine(y)) + r.left(), out,
+                            inside, premultiplied);
+                std::fill(out + inside, out + r.width(), 0xFFFFFFFF);
             }
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
                           static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
                           static_cast<std::int16_t>(offset.x() + r.left()),
                           static_cast<std::int16_t>(offset.y() + top), 0, 24,
-                          static_cast<std::uint32_t>(pixels_.size() * 4),
+                          static_cast<std::uint32_t>(count * 4),
                           reinterpret_cast<const std::uint8_t*>(pixels_.data()));
         }
     }
