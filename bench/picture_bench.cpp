@@ -259,9 +259,10 @@ CpuShare cpuWhile(pid_t server, std::chrono::milliseconds window) {
 // One window of playing the 2-second animation: the subject is built and shown, plays its first
 // round (where the box composes its frames once, and keeps them), is measured over the next one,
 // and is gone before the next window. A GIF on show plays for far longer than one round.
+// Both sides at the same place on the screen, so that neither is cut by its edge.
 template <typename Widget>
 CpuShare playingWindow(Widget& w, pid_t server) {
-    w.resize(144, 234);
+    w.setGeometry(40, 40, 144, 234);
     w.show();
     runEventLoop(2100ms);
     const CpuShare share = cpuWhile(server, 2s);

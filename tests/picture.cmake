@@ -12,3 +12,6 @@ qql_add_test(picbox_test QT SOURCES picbox_test.cpp ${qql_picture_fixtures}
 # show's PNG writer and first-picture decode, read back by Qt's PNG reader.
 qql_add_test(show_png_test SOURCES show_png_test.cpp ${qql_picture_fixtures}
              LIBS qql_show Qt6::Gui JPEG::JPEG GIF::GIF)
+# The picture box playing on a real display: the window against a full repaint, frame by frame.
+qql_add_test(picbox_display_test DISPLAY SOURCES picbox_display_test.cpp ${qql_picture_fixtures}
+             LIBS qql_ui JPEG::JPEG GIF::GIF)

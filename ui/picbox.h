@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "picture/animator.h"
 #include "picture/clock.h"
 #include "picture/picture.h"
+#include "ui/x11_put.h"
 
 namespace qql::ui {
 
@@ -31,6 +33,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void present(picture::Picture picture);
@@ -53,6 +56,14 @@ private:
     bool adoptQueued_ = false;  // guarded by frameMutex_
 
     std::unique_ptr<picture::Animator> animator_;
+
+    // Frames go straight into the X window where they can; the toolkit's copy of the box is
+    // then out of date, and is painted again before the window shows it after an expose. (A
+    // paint event does not say whether it paints that copy or a grab, so once out of date the
+    // box is painted again on every expose: a box's worth, seldom.)
+    X11Put direct_{this};
+    bool storeOutOfDate_ = false;
+    QPointer<QObject> watchedWindow_;
 };
 
 }  // namespace qql::ui
