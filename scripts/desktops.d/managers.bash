@@ -11,9 +11,7 @@ report() {
 desktop_pids=()
 started() { desktop_pids+=("$1"); }
 end_desktop() {
-    local pid
-    for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_processes "${desktop_pids[@]}"
     desktop_pids=()
 }
 
