@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -26,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,14 +291,6 @@ void playingHugeScreen() {
     const double atRest = residentMiB();
     box.setBytes(bytesOf(gif));
     runEventLoop(500ms);
-    struct Count : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } count;
-    box.installEventFilter(&count);
     QElapsedTimer wall;
     wall.start();
     const double ownBefore = cpuSeconds(getpid()), xBefore = x ? cpuSeconds(x) : 0;
@@ -305,8 +301,16 @@ void playingHugeScreen() {
                 100 * own / (wall.elapsed() / 1000.0), 100 * server / (wall.elapsed() / 1000.0));
     const double share = 100 * cpu / (wall.elapsed() / 1000.0);
     const double playing = residentMiB();
-    std::printf("  (%d paints)\n", count.paints);
-    if (count.paints == 0) {
+    // Whether it played, from what the X server shows (frames may reach the window without a
+    // paint event of the toolkit's): the second frame's pixel comes and goes with each round.
+    // Looked at only after the measured window, so the looking costs nothing measured.
+    std::set<QRgb> seen;
+    for (int i = 0; i < 40 && seen.size() < 2; ++i) {
+        seen.insert(box.screen()->grabWindow(box.winId(), 1, 1, 1, 1).toImage().pixel(0, 0));
+        runEventLoop(25ms);
+    }
+    std::printf("  (%zu colours seen at 1, 1)\n", seen.size());
+    if (seen.size() < 2) {
         std::printf("animation: FAILED (the box did not play)\n");
         return;
     }

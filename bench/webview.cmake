@@ -8,5 +8,6 @@ target_link_libraries(webview_floor PRIVATE Qt6::WebEngineWidgets qql_warnings)
 add_executable(webview_bench webview_bench.cpp ${CMAKE_SOURCE_DIR}/tests/support/http_server.cpp)
 target_link_libraries(webview_bench PRIVATE qql_shell qql_bench_x Qt6::Test qql_warnings)
 target_compile_definitions(webview_bench PRIVATE QQLOOKUP_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  QQLOOKUP_EXE="$<TARGET_FILE:qqlookup>" FLOOR_EXE="$<TARGET_FILE:webview_floor>")
+  QQLOOKUP_EXE="$<TARGET_FILE:qqlookup>"
+  QQLOOKUP_WINDOWS_LIBRARY="$<TARGET_FILE:qql_windows>" FLOOR_EXE="$<TARGET_FILE:webview_floor>")
 add_dependencies(webview_bench qqlookup webview_floor)

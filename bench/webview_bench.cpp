@@ -263,6 +263,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     const std::string alone = (dir / "qqlookup").string();
     std::filesystem::copy_file(QQLOOKUP_EXE, alone);
+    // The windows go with it (the web view module is what this copy is without).
+    std::filesystem::copy_file(QQLOOKUP_WINDOWS_LIBRARY,
+                               dir / std::filesystem::path(QQLOOKUP_WINDOWS_LIBRARY).filename());
     const Launch beside{QQLOOKUP_EXE, {}, env}, without{alone, {}, env};
 
     XWatch x;
