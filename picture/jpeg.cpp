@@ -1,13 +1,12 @@
 #include "picture/jpeg.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "picture/jpeg_library.h"
 #include "picture/limits.h"
 
 namespace qql::picture {
@@ -47,16 +46,17 @@ void onProgress(j_common_ptr common) {
 
 class Decompressor {
 public:
-    Decompressor() {
-        info.err = jpeg_std_error(&error.pub);
+    explicit Decompressor(const jpeg::Library& library) : lib(library) {
+        info.err = lib.stdError(&error.pub);
         error.pub.error_exit = onError;
         error.pub.emit_message = onMessage;
         progress.progress_monitor = onProgress;
     }
-    ~Decompressor() { jpeg_destroy_decompress(&info); }  // safe on a half-made object
+    ~Decompressor() { lib.destroyDecompress(&info); }  // safe on a half-made object
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
+    const jpeg::Library& lib;
     jpeg_decompress_struct info{};
     ErrorManager error{};
     jpeg_progress_mgr progress{};
@@ -69,13 +69,13 @@ bool cmykOutput(const jpeg_decompress_struct& info) {
 // Reads the header, checks the size and starts decompressing.
 bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
     if (setjmp(d.error.jump)) return false;
-    jpeg_create_decompress(&d.info);
+    d.lib.createDecompress(&d.info, JPEG_LIB_VERSION, sizeof d.info);
     // libjpeg's own working memory: a progressive image keeps all its coefficients, which a
     // few hundred bytes of header can ask for by the hundred MiB; past this it is refused.
     d.info.mem->max_memory_to_use = kMaxDecoderBytes;
     d.info.progress = &d.progress;
-    jpeg_mem_src(&d.info, data, size);
-    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+    d.lib.memSrc(&d.info, data, size);
+    if (d.lib.readHeader(&d.info, TRUE) != JPEG_HEADER_OK) return false;
     if (!fitsLimits(d.info.image_width, d.info.image_height)) return false;
     switch (d.info.jpeg_color_space) {
         case JCS_GRAYSCALE:
@@ -90,7 +90,7 @@ bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
         default:
             return false;
     }
-    jpeg_start_decompress(&d.info);
+    d.lib.startDecompress(&d.info);
     return d.info.output_width == d.info.image_width && d.info.output_height == d.info.image_height;
 }
 
@@ -113,7 +113,7 @@ bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
     if (width < d.info.output_width) {
         // Only the columns that are kept are made; libjpeg widens the cut to its block edges.
         JDIMENSION offset = 0, cropped = width;
-        jpeg_crop_scanline(&d.info, &offset, &cropped);
+        d.lib.cropScanline(&d.info, &offset, &cropped);
     }
     const bool inverted = d.info.saw_Adobe_marker;
     const auto height = static_cast<JDIMENSION>(image.height());
@@ -126,15 +126,15 @@ bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
         const std::size_t y = d.info.output_scanline;
         std::uint8_t* const out = pixels + stride * y;
         JSAMPROW row = direct ? out : rowBuffer;
-        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
+        if (d.lib.readScanlines(&d.info, &row, 1) != 1) return false;
         if (cmyk)
             cmykToRgb(rowBuffer, reinterpret_cast<Rgb*>(out), width, inverted);
         else if (!direct)
             std::memcpy(out, rowBuffer, 4 * std::size_t{width});
     }
     if (d.info.output_scanline < d.info.output_height)
-        jpeg_skip_scanlines(&d.info, d.info.output_height - d.info.output_scanline);
-    jpeg_finish_decompress(&d.info);
+        d.lib.skipScanlines(&d.info, d.info.output_height - d.info.output_scanline);
+    d.lib.finishDecompress(&d.info);
     return true;
 }
 
@@ -142,7 +142,9 @@ bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
 
 std::optional<Image> decodeJpeg(ByteSpan file, Size view) {
     if (file.empty()) return {};
-    Decompressor d;
+    const jpeg::Library* library = jpeg::library();
+    if (library == nullptr) return {};
+    Decompressor d(*library);
     if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
     Image image(std::min(static_cast<int>(d.info.output_width), view.width()),
                 std::min(static_cast<int>(d.info.output_height), view.height()),
