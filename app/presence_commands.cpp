@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/numbers.h"
+#include "lookup/messages.h"
 #include "lookup/presence_many.h"
 
 namespace qql::app {
@@ -158,7 +159,8 @@ int runWatch(const WatchRequest& r) {
                 if (!says.empty() && written) written = writeLine(timeStamp() + "\t" + says);
                 if (changed && r.notify)
                     r.notify("QQ:" + std::string(w.item.label) +
-                                 (a.outcome == Outcome::Online ? " [在线]" : " [不在线或隐身]"),
+                                 std::string(a.outcome == Outcome::Online ? messages::kOnline
+                                                                          : messages::kNotOnline),
                              timeStamp());
             },
             &stopRequested);
