@@ -27,7 +27,10 @@ using qql::bench::runTimed;
 // The whole run is timed at the first count; the request rate comes from the second's extra.
 constexpr int kCounts[] = {1000, 5000};
 constexpr int kInFlight = 50;
-constexpr int kRounds = 15;
+// A run's time varies by about a tenth from one run to the next on a shared machine, the same way
+// for every side; the rate comes from a difference of two such times, so it takes this many rounds
+// for its median to settle within a few per cent.
+constexpr int kRounds = 25;
 constexpr const char* kSides[] = {"qqlookup", "curl --parallel", "a libcurl-multi client"};
 
 fs::path binDir() {
@@ -100,24 +103,34 @@ int main() {
     for (Run& r : runs) contenders.push_back(&r.c);
     qql::bench::interleave(contenders, kRounds, settings, 7);
     // runs[side + 3 * size]: the whole run of the smaller count, start included; and the request
-    // rate beyond the start, from the difference between the two counts.
-    const auto at = [&](int side, int size) {
-        return qql::bench::median(runs[side + 3 * size].c.seconds);
+    // rate beyond the start, from the difference between the two counts. The rate is also taken
+    // from the even and the odd rounds apart: how far those two lie apart shows how much of a
+    // difference between the sides is the machine's noise.
+    const auto at = [&](int side, int size, int parity) {
+        std::vector<double> picked;
+        const std::vector<double>& all = runs[side + 3 * size].c.seconds;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (parity < 0 || static_cast<int>(i % 2) == parity) picked.push_back(all[i]);
+        return qql::bench::median(picked);
     };
     const double extra = kCounts[1] - kCounts[0];
+    const auto rate = [&](int side, int parity) {
+        return extra / (at(side, 1, parity) - at(side, 0, parity));
+    };
     for (int side = 1; side < 3; ++side) {
-        const double ours = at(0, 0), peer = at(side, 0);
+        const double ours = at(0, 0, -1), peer = at(side, 0, -1);
         std::printf("%-70s %6.1f ms vs %6.1f ms  rate ratio %.2f  goal >= 1.00 %s\n",
                     ("status of 1000 numbers, 50 in flight, start included, vs " +
                      std::string(kSides[side]))
                         .c_str(),
                     ours * 1000, peer * 1000, peer / ours, peer >= ours ? "" : "MISSED");
-        const double ourRate = extra / (at(0, 1) - at(0, 0));
-        const double peerRate = extra / (at(side, 1) - at(side, 0));
+        const double ourRate = rate(0, -1), peerRate = rate(side, -1);
+        const double even = rate(0, 0) / rate(side, 0), odd = rate(0, 1) / rate(side, 1);
         std::printf(
-            "%-70s %6.0f /s vs %6.0f /s  rate ratio %.2f  goal >= 1.00 %s\n",
+            "%-70s %6.0f /s vs %6.0f /s  rate ratio %.2f (halves %.2f, %.2f)  goal >= 1.00 %s\n",
             ("status: request rate beyond the start, vs " + std::string(kSides[side])).c_str(),
-            ourRate, peerRate, ourRate / peerRate, ourRate >= peerRate ? "" : "MISSED");
+            ourRate, peerRate, ourRate / peerRate, std::min(even, odd), std::max(even, odd),
+            ourRate >= peerRate ? "" : "MISSED");
     }
     fs::remove_all(tmp);
     return 0;
