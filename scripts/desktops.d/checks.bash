@@ -8,8 +8,9 @@ main_title="号码百宝箱  青禾软件站" fortune_title="QQ号码吉凶测�
 main_label="262 225 255,255,0"     # 标签5, red on yellow, at 176,224 88 x 16: its right end
 fortune_label="198 385 255,255,0"  # 标签2, red on yellow, at 16,384 184 x 16: its right end
 pet_button="224 41" fortune_button="224 113"
-# The managers that give every normal window a minimise function whatever it asks (openbox lets no
-# Motif hint take buttons away, KWin asks only the window's type).
+# The managers that give every normal window and dialog a minimise function whatever it asks
+# (openbox lets no Motif hint take buttons away, KWin reads no Motif minimise): only a menu or
+# toolbar type, or under KWin a window that Alt+Tab passes over, goes without it.
 minimise_always="openbox openbox-scale2 kwin_x11 kwin-wayland"
 
 # start_tool: the tool ($exe), its opener a recorder, its pages on loopback; sets tool_pid. The
@@ -141,7 +142,7 @@ check_buttons() {
     has() { [[ " $actions " == *" $1 "* ]]; }
     has CLOSE || problems+=("no close")
     if [ "$wanted" = nomin ] && has MINIMIZE && [[ " $minimise_always " == *" $d "* ]]; then
-        report "$d" "$name buttons" n/a "the manager offers minimise on every normal window; no hint takes it away (only a window type without a taskbar entry would): $actions"
+        report "$d" "$name buttons" n/a "the manager offers minimise on every normal window; no hint takes it away (only a menu, toolbar or, under KWin, utility type would): $actions"
         return 0
     fi
     if [ "$wanted" = min ]; then
