@@ -119,7 +119,7 @@ run_desktop() {
 # start_wayland_desktop NAME DIR: a Wayland compositor headless with Xwayland; sets DISPLAY (the
 # Xwayland display the tool runs on), XAUTHORITY where it needs one, WAYLAND_DISPLAY and
 # XDG_SESSION_TYPE as a Wayland session has them, and input_display, the X display that takes the
-# pointer (Xwayland itself, or the Xvfb that weston's window lives in).
+# pointer (Xwayland itself, or the Xvfb that weston's window lives in, with nested_pointer set).
 start_wayland_desktop() {
     local name=$1 dir=$2 socket="qql-$$-$RANDOM"
     unset QT_QPA_PLATFORM
@@ -155,7 +155,7 @@ start_wayland_desktop() {
         weston | wayland-native)
             # Under weston's headless backend Xwayland has no pointer: its x11 backend, in an Xvfb.
             start_xvfb "$dir" || return 1
-            input_display=$DISPLAY
+            input_display=$DISPLAY nested_pointer=1
             local xwayland=(--xwayland)
             [ "$name" = wayland-native ] && xwayland=()
             weston --backend=x11-backend.so "${xwayland[@]}" --width=1280 --height=1024 \

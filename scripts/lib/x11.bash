@@ -95,9 +95,10 @@ pixel() {
 
 # pointer ARGS...: xdotool on the display that takes the pointer and the keys: the tool's own, or
 # the X server a nested compositor's window lives in (same coordinates: its one output is there
-# at 0,0).
+# at 0,0). nested_pointer set: the pointer the tool sees is that compositor's, which follows this
+# one (whether the tool is a client of the nested X server or, natively, of the compositor).
 pointer() {
-    [ "${input_display:-$DISPLAY}" = "$DISPLAY" ] || join_nested_pointer
+    [ -z "${nested_pointer:-}" ] || join_nested_pointer
     DISPLAY="${input_display:-$DISPLAY}" xdotool "$@"
 }
 
