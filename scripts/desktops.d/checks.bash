@@ -142,7 +142,7 @@ check_buttons() {
     has() { [[ " $actions " == *" $1 "* ]]; }
     has CLOSE || problems+=("no close")
     if [ "$wanted" = nomin ] && has MINIMIZE && [[ " $minimise_always " == *" $d "* ]]; then
-        report "$d" "$name buttons" n/a "the manager offers minimise on every normal window; no hint takes it away (only a menu, toolbar or, under KWin, utility type would): $actions"
+        report "$d" "$name buttons" n/a "the manager offers minimise on every normal window and dialog; no hint takes it away (only a menu, toolbar or, under KWin, utility type would): $actions"
         return 0
     fi
     if [ "$wanted" = min ]; then
