@@ -22,7 +22,7 @@ namespace qql::picture {
 using Palette = std::array<QRgb, 256>;
 
 struct GifFrame {
-    QRect rect;                          // on the kept screen, clipped to it (may be empty)
+    QRect rect;                         // on the kept screen, clipped to it (may be empty)
     std::vector<std::uint8_t> indices;  // rect.width() * rect.height(), row by row
     std::shared_ptr<const Palette> palette;
     int transparent = -1;  // palette index that leaves what is under it, or -1
@@ -31,7 +31,7 @@ struct GifFrame {
 };
 
 struct GifAnimation {
-    QSize screen;                   // the logical screen, cut to the part that can be seen
+    QSize screen;                  // the logical screen, cut to the part that can be seen
     std::vector<GifFrame> frames;  // at least one, in file order
     std::int64_t bytes = 0;        // what the frames hold, as counted against the budget
 };
@@ -83,9 +83,9 @@ private:
     std::uint64_t step_ = 0;  // frames composed so far
     std::array<Screen, 2> screens_;
     std::size_t latest_ = 0;  // the screen showing the latest frame
-    QRect changed_;            // where the latest frame differs from the one before it
-    QRect drawnArea_;          // what all the frames together cover
-    QImage saved_;             // the area under a restoring frame, from before it was drawn
+    QRect changed_;           // where the latest frame differs from the one before it
+    QRect drawnArea_;         // what all the frames together cover
+    QImage saved_;            // the area under a restoring frame, from before it was drawn
     QRect savedRect_;
 };
 

@@ -2,8 +2,8 @@
 // chosen entry's bitmap or PNG.
 #pragma once
 
-#include <cstddef>
 #include <QImage>
+#include <cstddef>
 #include <optional>
 
 #include "picture/limits.h"

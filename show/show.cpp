@@ -67,7 +67,8 @@ Png encodePng(const QImage& image, int level) {
                                                                        : QImage::Format_RGB888);
     if (bytes.isNull()) return {{}, "out of memory"};
     std::vector<png_const_bytep> rows(static_cast<std::size_t>(bytes.height()));
-    for (int y = 0; y < bytes.height(); ++y) rows[static_cast<std::size_t>(y)] = bytes.constScanLine(y);
+    for (int y = 0; y < bytes.height(); ++y)
+        rows[static_cast<std::size_t>(y)] = bytes.constScanLine(y);
     Png png;
     if (!PngWriter().write(bytes, level, rows, png.bytes)) return {{}, "libpng failed"};
     return png;

@@ -44,10 +44,11 @@ class Player {
 public:
     explicit Player(std::shared_ptr<const GifAnimation> a)
         : clock_(std::make_shared<ManualClock>()), start_(clock_->now()) {
-        animator_ = std::make_unique<Animator>(a, clock_, [this](const QImage& frame, const QRect&) {
-            const std::lock_guard lock(mutex_);
-            shown_.push_back({elapsed(), frame.pixel(0, 0)});
-        });
+        animator_ =
+            std::make_unique<Animator>(a, clock_, [this](const QImage& frame, const QRect&) {
+                const std::lock_guard lock(mutex_);
+                shown_.push_back({elapsed(), frame.pixel(0, 0)});
+            });
         EXPECT_TRUE(clock_->waitUntilAsleep());
     }
 

@@ -608,10 +608,8 @@ TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
             const Picture part = decode(c.file, view);
             ASSERT_FALSE(part.isNull());
             const QSize kept = whole.first.size().boundedTo(view);
-            EXPECT_EQ(part.first.size(), kept)
-                << view.width() << " x " << view.height();
-            EXPECT_EQ(pixels(part.first),
-                      pixels(whole.first.copy(QRect(QPoint(0, 0), kept))))
+            EXPECT_EQ(part.first.size(), kept) << view.width() << " x " << view.height();
+            EXPECT_EQ(pixels(part.first), pixels(whole.first.copy(QRect(QPoint(0, 0), kept))))
                 << view.width() << " x " << view.height();
         }
     }

@@ -28,8 +28,8 @@ QImage photoLike(int w, int h, QImage::Format format, int grain = 4) {
             const int a = format == QImage::Format_RGB32 ? 255 : (x * 7 + y) % 256;
             const QRgb straight = qRgba(std::clamp(x * 255 / w + noise, 0, 255),
                                         std::clamp(y * 255 / h + noise, 0, 255), (x + y) % 256, a);
-            row[x] = format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight)
-                                                                   : straight;
+            row[x] =
+                format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight) : straight;
         }
     }
     return image;
@@ -52,7 +52,8 @@ TEST(Png, ReadsBackAsThePixelsItWasMadeOf) {
         bool alpha;
     } cases[] = {
         {"opaque photo", photoLike(203, 97, QImage::Format_RGB32), false},
-        {"premultiplied, every alpha", photoLike(256, 40, QImage::Format_ARGB32_Premultiplied), true},
+        {"premultiplied, every alpha", photoLike(256, 40, QImage::Format_ARGB32_Premultiplied),
+         true},
         {"one pixel", filled(1, 1, QImage::Format_RGB32, kRed), false},
         {"transparent", filled(7, 3, QImage::Format_ARGB32_Premultiplied, kClear), true},
         {"one row, wide", photoLike(3000, 1, QImage::Format_RGB32), false},
