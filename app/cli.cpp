@@ -11,7 +11,6 @@
 #include "app/windows_library.h"
 #include "lookup/presence_many.h"
 #include "memory/out_of_memory.h"
-#include "show/show.h"
 
 namespace qql::app {
 
@@ -23,6 +22,7 @@ constexpr std::string_view kProgram = "qqlookup";
 
 int status(const ReadArgs& args);
 int watch(const ReadArgs& args);
+int show(const ReadArgs& args);
 int help(const ReadArgs& args);
 int version(const ReadArgs& args);
 
@@ -36,8 +36,15 @@ constexpr OptionDef kNotify =
     {0,    "notify", "",        "also shows a desktop notification for each change, through\n"
                                 "the freedesktop notification service (D-Bus); where there is\n"
                                 "none, it says so once and goes on without"};
+constexpr OptionDef kOutput =
+    {'o',  "",       "FILE",    "where the PNG goes (needed). - is standard output. A FILE that\n"
+                                "exists and is no regular file (a device such as /dev/null, a\n"
+                                "FIFO, a socket, /dev/stdout) is written into as it is, never\n"
+                                "replaced; a regular file, also one that a symbolic link points\n"
+                                "to, is replaced whole once the picture is complete"};
 constexpr OptionDef kStatusOptions[] = {kJobs};
 constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
+constexpr OptionDef kShowOptions[] = {kOutput};
 
 // Where a command runs: in this executable, which maps no Qt, or in the windows library, which
 // links Qt (the front hands the whole command line over to it; see windows_library.h).
@@ -47,7 +54,7 @@ struct Command {
     std::string_view name;
     std::string_view alias;
     Place place;
-    int (*run)(const ReadArgs& args);  // null: the command reads its own arguments (show)
+    int (*run)(const ReadArgs& args);
     std::string_view synopsis;  // what follows the program's name
     std::string_view what;      // the help text, one line per line
     std::span<const OptionDef> options;
@@ -72,9 +79,12 @@ constexpr Command kCommands[] = {
      "once, and once more when it can be again; that never counts as a change.\n"
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
-    {"show",      "",   Place::Front,    nullptr,  show::kSynopsis,
-     show::kWhat,
-     show::kOptions},
+    // It goes on in the windows library, for Qt's image type (show below).
+    {"show",      "",   Place::Front,    show,     "show -o FILE [--] NUMBER",
+     "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
+     "writes what the picture box would show first (of an animated picture its\n"
+     "first frame) as PNG",
+     kShowOptions},
     {"--help",    "-h", Place::Front,    help,     "--help",
      "prints this help; COMMAND --help prints the help of the command",
      {}},
@@ -228,6 +238,17 @@ int watch(const ReadArgs& args) {
     return windowsSide->watchNotifying({args.operands, *n, every, {}});
 }
 
+int show(const ReadArgs& args) {
+    const std::optional<std::string> file = args.value(kOutput);
+    if (args.operands.empty()) return usageOf("show", "no NUMBER given");
+    if (args.operands.size() > 1) return usageOf("show", "more than one NUMBER");
+    if (!file) return usageOf("show", "no -o FILE given");
+    if (file->empty()) return usageOf("show", "-o needs a FILE");
+    if (windowsSide == nullptr) return handOver();
+    const char* number = args.operands.front();
+    return windowsSide->show(numberText(number), printable(number), file->c_str());
+}
+
 int help(const ReadArgs& args) {
     if (!args.operands.empty()) return usageError("--help takes no operand");
     std::fputs(helpText().c_str(), stdout);
@@ -318,7 +339,6 @@ std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows)
     const Args args(argv + 1, argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     if (args.empty()) return std::nullopt;
     if (const Command* c = findCommand(args[0])) {
-        if (c->run == nullptr) return show::runShow(argc - 1, argv + 1);
         return heap::catchOutOfMemory([&] { return finish(runOne(*c, args.subspan(1))); },
                                       [](const std::string& message) {
                                           std::fprintf(stderr, "%s: %s\n", kProgram.data(),

@@ -3,8 +3,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/presence_commands.h"
+#include "memory/heap.h"
 
 namespace qql::app {
 
@@ -12,6 +14,9 @@ namespace qql::app {
 struct WindowsSide {
     // The watch with desktop notifications.
     int (*watchNotifying)(WatchRequest request);
+    // show's fetch, decode and PNG: a number as the number box holds it, the number as messages
+    // print it, and where the PNG goes.
+    int (*show)(const Text& number, std::string_view printedNumber, const char* target);
 };
 
 // Runs the command the arguments name and gives its exit status. Gives nothing when they name

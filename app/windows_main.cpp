@@ -8,6 +8,7 @@
 #include "app/notifier.h"
 #include "app/start.h"
 #include "app/windows_library.h"
+#include "show/show.h"
 
 namespace qql::app {
 
@@ -26,7 +27,7 @@ int watchNotifying(WatchRequest request) {
     return runWatch(request);
 }
 
-constexpr WindowsSide kWindowsSide{watchNotifying};
+constexpr WindowsSide kWindowsSide{watchNotifying, show::writeShow};
 
 }  // namespace
 

@@ -62,14 +62,14 @@ const Blob& gif() {
 // side is what a bare program does with libjpeg: default error handler, memory source, BGRA
 // rows straight into the image.
 bool jpegOursOnce() {
-    const std::optional<qql::picture::Image> image = qql::picture::decodeJpeg(jpeg());
+    const std::optional<QImage> image = qql::picture::decodeJpeg(jpeg());
     if (!image) return false;
     benchmark::DoNotOptimize(image->constBits());
     return true;
 }
 
 bool jpegRawOnce() {
-    const qql::picture::Image image = qql::test::bareJpegDecode(jpeg());
+    const QImage image = qql::test::bareJpegDecode(jpeg());
     benchmark::DoNotOptimize(image.constBits());
     return !image.isNull();
 }
@@ -94,7 +94,7 @@ bool gifOursOnce() {
     if (!frames || frames->frames.size() != 100) return false;
     qql::picture::Compositor compositor(
         std::make_shared<const qql::picture::GifAnimation>(std::move(*frames)));
-    qql::picture::Image shown;
+    QImage shown;
     for (int i = 0; i < 100; ++i) {
         shown = compositor.next();
         benchmark::DoNotOptimize(shown.constBits());
@@ -348,9 +348,8 @@ void stopLatency() {
     std::mt19937 random(7);
     std::vector<double> ms;
     for (int i = 0; i < 60; ++i) {
-        qql::picture::Animator animator(
-            animation, qql::picture::steadyClock(),
-            [](const qql::picture::Image&, const qql::picture::Rect&) {});
+        qql::picture::Animator animator(animation, qql::picture::steadyClock(),
+                                        [](const QImage&, const QRect&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));
         const auto asked = std::chrono::steady_clock::now();
         animator.stop();

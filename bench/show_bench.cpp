@@ -4,8 +4,7 @@
 //  - a 1-Mpixel photo-like JPEG: `show -o f.png N` vs `curl -s URL | convert - f.png`;
 //  - a 100-frame 320 x 240 GIF: `show -o f.png N` (fetched) vs `convert 'f.gif[0]' f.png` (the
 //    file already on disk);
-// each for the executable (which loads Qt before it knows the command) and for show_plain, the
-// show library without Qt as the command-line front runs it;
+// the executable's front reads the arguments and hands the command to the windows library;
 // and the size of the PNG written at the tool's zlib effort against the same picture at the
 // default effort. convert is ImageMagick's (/usr/bin/convert, Debian's imagemagick).
 #include <unistd.h>
@@ -59,20 +58,12 @@ int main() {
                                                "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
     const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string exe = (bin / "qqlookup").string();
-    // show as the command-line front runs it, without Qt's libraries (bench/show_plain.cpp).
-    const std::string plain = (bin / "show_plain").string();
     const std::string ours = (tmp / "ours.png").string(), theirs = (tmp / "theirs.png").string();
     const std::string url = "http://" + server.host() + "/42/10/00";
     std::vector<Side> sides = {
         {"show of a 1-Mpixel JPEG vs curl | convert - f.png", {{exe, "show", "-o", ours, "42"}}},
         {"", {{"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}}},
         {"show of a 100-frame GIF vs convert 'f.gif[0]' f.png", {{exe, "show", "-o", ours, "43"}}},
-        {"", {{kConvert, (tmp / "f.gif").string() + "[0]", theirs}}},
-        {"show without Qt, 1-Mpixel JPEG vs curl | convert - f.png",
-         {{plain, "show", "-o", ours, "42"}}},
-        {"", {{"sh", "-c", "curl -s '" + url + "' | " + kConvert + " - '" + theirs + "'"}}},
-        {"show without Qt, 100-frame GIF vs convert 'f.gif[0]' f.png",
-         {{plain, "show", "-o", ours, "43"}}},
         {"", {{kConvert, (tmp / "f.gif").string() + "[0]", theirs}}},
     };
     for (Side& s : sides) {
@@ -112,18 +103,6 @@ int main() {
     std::printf("%-58s %6.0f KiB vs %6.0f KiB  ratio %.3f  goal <= 1.05 %s\n",
                 "show's PNG of the 1-Mpixel JPEG vs the default zlib effort", written / 1024,
                 static_cast<double>(standard.size()) / 1024, ratio, ratio <= 1.05 ? "" : "MISSED");
-    // What the Qt-free show maps: Qt's libraries, if any are left on its path.
-    const std::string maps = (tmp / "maps").string();
-    std::vector<std::string> env = settings;
-    env.push_back("QQLOOKUP_SHOW_MAPS=" + maps);
-    qql::bench::runTimed(sides[4].c.argv, {}, {}, env);
-    std::string qt;
-    std::ifstream in(maps);
-    for (std::string line; std::getline(in, line);)
-        if (line.find("libQt") != std::string::npos)
-            qt += (qt.empty() ? "" : ", ") + line.substr(line.rfind('/') + 1);
-    std::printf("%-58s %s\n", "Qt libraries the Qt-free show maps",
-                qt.empty() ? "none" : qt.c_str());
     fs::remove_all(tmp);
     return 0;
 }

@@ -13,9 +13,3 @@ add_executable(show_bench show_bench.cpp support/sample_pictures.cpp
                ${CMAKE_SOURCE_DIR}/tests/picture_fixtures.cpp)
 target_link_libraries(show_bench PRIVATE qql_bench_support qql_picture Qt6::Gui JPEG::JPEG GIF::GIF qql_warnings)
 add_dependencies(show_bench qqlookup)
-# show without the toolkit, as the command-line front runs it; --as-needed keeps off the
-# libraries that nothing it runs calls.
-add_executable(show_plain show_plain.cpp $<TARGET_OBJECTS:qql_global_new>)
-target_link_libraries(show_plain PRIVATE qql_show qql_warnings)
-target_link_options(show_plain PRIVATE -Wl,--as-needed)
-add_dependencies(show_bench show_plain)

@@ -47,14 +47,15 @@ bash, zsh and fish come with it.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from dpkg-shlibdeps. By hand: libcurl and libjpeg (opened on first use, so
-# no binary names them), the opener, the fonts (WenQuanYi Zen Hei, whose Latin letters are half width, is
-# what a text falls back to when the desktop's font would not fit its control), Qt's Chinese
-# translations (the message box and the web view's menus), and Qt's Wayland platform for Wayland
-# desktops.
+# The libraries come from dpkg-shlibdeps, which reads every binary of the package: the executable
+# and the private libraries (the windows library, the web view module). By hand: libcurl (opened
+# on first use, so no binary names it), the opener, the fonts (WenQuanYi Zen Hei, whose Latin
+# letters are half width, is what a text falls back to when the desktop's font would not fit its
+# control), Qt's Chinese translations (the message box and the web view's menus), and Qt's
+# Wayland platform for Wayland desktops.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libcurl4, libjpeg62-turbo, xdg-utils, fonts-wqy-zenhei, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+    "libcurl4, xdg-utils, fonts-wqy-zenhei, fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -11,7 +11,7 @@
 #include "tests/manual_clock.h"
 
 namespace {
-constexpr qql::picture::Size kBox(144, 234);
+constexpr QSize kBox(144, 234);
 constexpr int kTicks = 300;
 constexpr std::chrono::milliseconds kTick{10};
 }  // namespace
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     auto clock = std::make_shared<qql::test::ManualClock>();
-    const qql::picture::Rect screen(qql::picture::Point(0, 0), animation->screen);
+    const QRect screen(QPoint(0, 0), animation->screen);
     qql::picture::Animator animator(
-        animation, clock, [&](const qql::picture::Image& frame, const qql::picture::Rect& changed) {
+        animation, clock, [&](const QImage& frame, const QRect& changed) {
             if (frame.size() != animation->screen || !screen.contains(changed)) __builtin_trap();
         });
     if (!clock->waitUntilAsleep()) __builtin_trap();

@@ -7,7 +7,7 @@
 #include "picture/limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto image = qql::picture::decodeJpeg({data, size}, qql::picture::Size(144, 234));
+    const auto image = qql::picture::decodeJpeg({data, size}, QSize(144, 234));
     if (image && (image->width() > 144 || image->height() > 234)) __builtin_trap();
     return 0;
 }

@@ -13,7 +13,7 @@ FrameSequence::FrameSequence(std::shared_ptr<const GifAnimation> animation,
     if (keep_) kept_.reserve(count_);
 }
 
-Image FrameSequence::next() {
+QImage FrameSequence::next() {
     const std::size_t i = position_;
     position_ = (position_ + 1) % count_;
     if (i < kept_.size()) {
@@ -21,7 +21,7 @@ Image FrameSequence::next() {
         changed_ = i == 0 ? compositor_.drawnArea() : kept_[i].changed;
         return kept_[i].frame;
     }
-    Image frame = compositor_.next();
+    QImage frame = compositor_.next();
     changed_ = compositor_.changed();
     if (keep_) kept_.push_back({frame, changed_});
     return frame;
@@ -38,14 +38,14 @@ void play(std::stop_token stop, std::shared_ptr<const GifAnimation> animation,
     Clock::TimePoint due = started + frames[0].delay;
     // A frame not handed on yet, because the last hand-over was too recent, and what it changed
     // together with the frames it replaced.
-    Image pending;
-    Rect pendingChange;
+    QImage pending;
+    QRect pendingChange;
     Clock::TimePoint handedOver = started;
     while (!stop.stop_requested()) {
         const Clock::TimePoint now = clock->now();
         if (now >= due) {
             shown = (shown + 1) % frames.size();
-            const Image frame = sequence.next();
+            const QImage frame = sequence.next();
             if (stop.stop_requested()) break;
             if (!sequence.changed().isEmpty()) {
                 pending = frame;
@@ -58,8 +58,8 @@ void play(std::stop_token stop, std::shared_ptr<const GifAnimation> animation,
         }
         if (!pending.isNull() && now - handedOver >= kMinHandOver) {
             sink(pending, pendingChange);
-            pending = Image();
-            pendingChange = Rect();
+            pending = QImage();
+            pendingChange = QRect();
             handedOver = now;
         }
         Clock::TimePoint wake = due;

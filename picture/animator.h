@@ -3,6 +3,8 @@
 // changes nothing of what can be seen is not handed on.
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -13,7 +15,6 @@
 
 #include "picture/clock.h"
 #include "picture/gif.h"
-#include "picture/image.h"
 #include "picture/limits.h"
 
 namespace qql::picture {
@@ -37,28 +38,28 @@ public:
     explicit FrameSequence(std::shared_ptr<const GifAnimation> animation,
                            std::optional<std::int64_t> budget = std::nullopt);
     // The next frame in playing order, starting with the first.
-    Image next();
+    QImage next();
     // Where the frame next() gave last differs from the one before it.
-    Rect changed() const { return changed_; }
+    QRect changed() const { return changed_; }
     std::size_t keptFrames() const { return kept_.size(); }
 
 private:
     struct Kept {
-        Image frame;
-        Rect changed;
+        QImage frame;
+        QRect changed;
     };
     Compositor compositor_;
     std::size_t count_;
     bool keep_;
     std::size_t position_ = 0;
-    Rect changed_;
+    QRect changed_;
     std::vector<Kept> kept_;
 };
 
 class Animator {
 public:
     // The frame, and where it differs from the one before it.
-    using Sink = std::function<void(const Image& frame, const Rect& changed)>;
+    using Sink = std::function<void(const QImage& frame, const QRect& changed)>;
 
     // Starts playing now: the first frame counts as shown from this moment, so the sink first gets
     // the second frame once the first one's delay has passed.

@@ -18,7 +18,7 @@ enum Compression : std::uint32_t {
     kAlphaBitfields = 6,
 };
 
-constexpr Rgb kOpaqueBlack = 0xFF000000;
+constexpr QRgb kOpaqueBlack = 0xFF000000;
 
 // One colour channel of a bit-field pixel, widened to 8 bits by repeating its bits (as GDI
 // does), so 5-bit 31 and 6-bit 63 both become 255, not 248 and 252.
@@ -53,7 +53,7 @@ struct Layout {
     int bpp = 0;
     std::uint32_t compression = kRgb;
     Channel red, green, blue;
-    std::array<Rgb, 256> palette{};
+    std::array<QRgb, 256> palette{};
     std::size_t headerEnd = 0;  // where header, masks and palette end inside the DIB
 };
 
@@ -142,7 +142,7 @@ std::optional<Layout> readLayout(ByteSpan dib, bool icon) {
     const std::size_t used = l.bpp <= 8 ? std::min<std::size_t>(entries, 1u << l.bpp) : 0;
     for (std::size_t i = 0; i < used; ++i) {
         const std::uint8_t* e = &dib[pos + i * entrySize];
-        l.palette[i] = rgb(e[2], e[1], e[0]);
+        l.palette[i] = qRgb(e[2], e[1], e[0]);
     }
     l.headerEnd = pos + entries * entrySize;
     return l;
@@ -154,22 +154,22 @@ std::uint64_t rowStride(int width, int bpp) {
 
 // The row of `image` (the top left of the picture) that a stored row goes to, or null when it
 // lies below the image.
-Rgb* outputRow(Image& image, const Layout& l, std::int64_t storedRow) {
+QRgb* outputRow(QImage& image, const Layout& l, std::int64_t storedRow) {
     const std::int64_t y = l.topDown ? storedRow : l.height - 1 - storedRow;
     if (y < 0 || y >= image.height()) return nullptr;
-    return reinterpret_cast<Rgb*>(image.scanLine(static_cast<int>(y)));
+    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
 }
 
 // Uncompressed rows. With `alpha`, 32-bpp pixels keep their fourth byte as alpha. Only the
 // rows and columns of `image` are made; the file must hold all of them all the same.
-bool readRows(const Layout& l, ByteSpan pixels, Image& image, bool alpha) {
+bool readRows(const Layout& l, ByteSpan pixels, QImage& image, bool alpha) {
     const std::uint64_t stride = rowStride(l.width, l.bpp);
     const std::uint64_t rowBytes = (static_cast<std::uint64_t>(l.width) * l.bpp + 7) / 8;
     if (!fits(pixels, 0, stride * (l.height - 1) + rowBytes)) return false;
     const int width = image.width();
     for (int r = 0; r < l.height; ++r) {
         const std::uint8_t* src = pixels.data() + stride * r;
-        Rgb* dst = outputRow(image, l, r);
+        QRgb* dst = outputRow(image, l, r);
         if (dst == nullptr) continue;
         switch (l.bpp) {
             case 1:
@@ -185,17 +185,17 @@ bool readRows(const Layout& l, ByteSpan pixels, Image& image, bool alpha) {
             case 16:
                 for (int x = 0; x < width; ++x) {
                     const std::uint32_t v = le16(src + 2 * x);
-                    dst[x] = rgb(l.red(v), l.green(v), l.blue(v));
+                    dst[x] = qRgb(l.red(v), l.green(v), l.blue(v));
                 }
                 break;
             case 24:
-                for (int x = 0; x < width; ++x, src += 3) dst[x] = rgb(src[2], src[1], src[0]);
+                for (int x = 0; x < width; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
                 break;
             case 32:
                 for (int x = 0; x < width; ++x) {
                     const std::uint32_t v = le32(src + 4 * x);
                     const int a = alpha ? src[4 * x + 3] : 255;
-                    dst[x] = rgba(l.red(v), l.green(v), l.blue(v), a);
+                    dst[x] = qRgba(l.red(v), l.green(v), l.blue(v), a);
                 }
                 break;
         }
@@ -207,14 +207,14 @@ bool readRows(const Layout& l, ByteSpan pixels, Image& image, bool alpha) {
 // the box's background shows there. The stream ends with its end-of-bitmap code or after the
 // last row; running out of bytes before either is a broken file.
 // Runs are clipped to the image arithmetically: the pixels past its edges are never walked.
-bool readRle(const Layout& l, ByteSpan data, Image& image) {
-    image.fill(0);  // transparent
+bool readRle(const Layout& l, ByteSpan data, QImage& image) {
+    image.fill(Qt::transparent);
     const bool four = l.compression == kRle4;
     std::int64_t x = 0, y = 0;
     std::size_t pos = 0;
     // A run of `count` pixels from x on; pixel i of the run has the index `index(i)`.
     auto run = [&](std::int64_t count, auto index) {
-        Rgb* row = y < l.height ? outputRow(image, l, y) : nullptr;
+        QRgb* row = y < l.height ? outputRow(image, l, y) : nullptr;
         const std::int64_t visible =
             row ? std::clamp<std::int64_t>(image.width() - x, 0, count) : 0;
         for (std::int64_t i = 0; i < visible; ++i) row[x + i] = l.palette[index(i)];
@@ -264,12 +264,12 @@ bool isRle(const Layout& l) {
 }
 
 // The AND mask of an icon: set bits are transparent. An entry that leaves it out is opaque.
-void applyMask(const Layout& l, ByteSpan mask, Image& image) {
+void applyMask(const Layout& l, ByteSpan mask, QImage& image) {
     const std::uint64_t stride = rowStride(l.width, 1);
     if (!fits(mask, 0, stride * l.height)) return;
     for (int r = 0; r < l.height; ++r) {
         const std::uint8_t* src = mask.data() + stride * r;
-        Rgb* dst = outputRow(image, l, r);
+        QRgb* dst = outputRow(image, l, r);
         for (int x = 0; dst != nullptr && x < image.width(); ++x)
             if (src[x / 8] & (0x80 >> (x % 8))) dst[x] = 0;
     }
@@ -287,16 +287,16 @@ bool hasAlpha(const Layout& l, ByteSpan pixels) {
     return false;
 }
 
-void makeOpaque(Image& image) {
+void makeOpaque(QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
-        Rgb* row = reinterpret_cast<Rgb*>(image.scanLine(y));
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) row[x] |= kOpaqueBlack;
     }
 }
 
 }  // namespace
 
-std::optional<Image> decodeBmp(ByteSpan file, Size view) {
+std::optional<QImage> decodeBmp(ByteSpan file, QSize view) {
     constexpr std::size_t kFileHeader = 14;
     if (!fits(file, 0, kFileHeader) || file[0] != 'B' || file[1] != 'M') return {};
     const ByteSpan dib = file.subspan(kFileHeader);
@@ -305,19 +305,19 @@ std::optional<Image> decodeBmp(ByteSpan file, Size view) {
     const std::uint32_t offset = le32(&file[10]);
     if (offset < kFileHeader + l->headerEnd || offset > file.size()) return {};
     // Opaque palette colours are the same in both formats.
-    Image image(std::min(l->width, view.width()), std::min(l->height, view.height()),
-                isRle(*l) ? PixelFormat::Argb32Premultiplied : PixelFormat::Rgb32);
+    QImage image(std::min(l->width, view.width()), std::min(l->height, view.height()),
+                 isRle(*l) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) return {};
     const ByteSpan pixels = file.subspan(offset);
     if (!(isRle(*l) ? readRle(*l, pixels, image) : readRows(*l, pixels, image, false))) return {};
     return image;
 }
 
-std::optional<Image> decodeIconDib(ByteSpan dib, Size view) {
+std::optional<QImage> decodeIconDib(ByteSpan dib, QSize view) {
     const std::optional<Layout> l = readLayout(dib, true);
     if (!l || isRle(*l)) return {};
-    Image image(std::min(l->width, view.width()), std::min(l->height, view.height()),
-                PixelFormat::Argb32);
+    QImage image(std::min(l->width, view.width()), std::min(l->height, view.height()),
+                 QImage::Format_ARGB32);
     const ByteSpan pixels = dib.subspan(l->headerEnd);
     const bool alpha = l->bpp == 32 && l->compression == kRgb;
     if (image.isNull() || !readRows(*l, pixels, image, alpha)) return {};
@@ -328,7 +328,8 @@ std::optional<Image> decodeIconDib(ByteSpan dib, Size view) {
         applyMask(*l, colourBytes <= pixels.size() ? pixels.subspan(colourBytes) : ByteSpan(),
                   image);
     }
-    image.premultiply();
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
     return image;
 }
 

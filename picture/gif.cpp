@@ -8,7 +8,7 @@
 namespace qql::picture {
 namespace {
 
-constexpr Rgb kOpaqueBlack = 0xFF000000;
+constexpr QRgb kOpaqueBlack = 0xFF000000;
 constexpr std::uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
 constexpr std::uint8_t kGraphicsControl = 0xF9;
 
@@ -45,7 +45,7 @@ struct Reader {
         const std::uint8_t* p = nullptr;
         if (!take(3 * count, p)) return false;
         out.fill(kOpaqueBlack);
-        for (std::size_t i = 0; i < count; ++i, p += 3) out[i] = rgb(p[0], p[1], p[2]);
+        for (std::size_t i = 0; i < count; ++i, p += 3) out[i] = qRgb(p[0], p[1], p[2]);
         return true;
     }
 };
@@ -69,7 +69,7 @@ std::vector<int> storedRowOrder(int height, bool interlaced) {
 class FrameSink final : public LzwSink {
 public:
     // `declared`: the frame as its descriptor places it; `kept`: the part of it that is kept.
-    FrameSink(const Rect& declared, bool interlaced, GifFrame& frame)
+    FrameSink(const QRect& declared, bool interlaced, GifFrame& frame)
         : width_(declared.width()),
           origin_(declared.topLeft()),
           rows_(storedRowOrder(declared.height(), interlaced)),
@@ -81,7 +81,7 @@ public:
         return any;
     }
     void put(std::uint64_t position, const std::uint8_t* pixels, std::size_t count) override {
-        const Rect& k = frame_.rect;
+        const QRect& k = frame_.rect;
         forEachPiece(position, count, [&](std::size_t from, int x, int y, std::size_t n) {
             std::memcpy(
                 &frame_.indices[static_cast<std::size_t>(y - k.top()) * k.width() + (x - k.left())],
@@ -94,7 +94,7 @@ private:
     // run of pixels [position, position + count).
     template <class Piece>
     void forEachPiece(std::uint64_t position, std::size_t count, Piece piece) const {
-        const Rect& k = frame_.rect;
+        const QRect& k = frame_.rect;
         if (k.isEmpty()) return;
         const std::uint64_t last = position + count - 1;
         for (std::uint64_t row = position / width_; row <= last / width_; ++row) {
@@ -113,7 +113,7 @@ private:
     }
 
     std::uint64_t width_;
-    Point origin_;
+    QPoint origin_;
     std::vector<int> rows_;
     GifFrame& frame_;
 };
@@ -132,7 +132,7 @@ void readControl(const std::vector<std::uint8_t>& data, GifFrame& next) {
 
 }  // namespace
 
-std::optional<GifAnimation> decodeGif(ByteSpan file, Size view, std::int64_t budget,
+std::optional<GifAnimation> decodeGif(ByteSpan file, QSize view, std::int64_t budget,
                                       bool firstOnly) {
     Reader in{file};
     const std::uint8_t* header = nullptr;
@@ -141,8 +141,8 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, Size view, std::int64_t bud
     if (!fitsLimits(screenWidth, screenHeight)) return {};
     GifAnimation animation;
     animation.screen =
-        Size(std::min(screenWidth, view.width()), std::min(screenHeight, view.height()));
-    const Rect kept(Point(0, 0), animation.screen);
+        QSize(std::min(screenWidth, view.width()), std::min(screenHeight, view.height()));
+    const QRect kept(QPoint(0, 0), animation.screen);
     std::shared_ptr<const Palette> global;
     if (header[10] & 0x80) {
         auto p = std::make_shared<Palette>();
@@ -172,7 +172,7 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, Size view, std::int64_t bud
         if (type != kImage) return {};
         const std::uint8_t* desc = nullptr;
         if (!in.take(9, desc)) return {};
-        const Rect declared(le16(desc), le16(desc + 2), le16(desc + 4), le16(desc + 6));
+        const QRect declared(le16(desc), le16(desc + 2), le16(desc + 4), le16(desc + 6));
         const bool empty = declared.width() == 0 || declared.height() == 0;
         if (!empty && !fitsLimits(declared.width(), declared.height())) return {};
         if (animation.frames.size() == kMaxGifFrames) return {};
@@ -186,13 +186,13 @@ std::optional<GifAnimation> decodeGif(ByteSpan file, Size view, std::int64_t bud
             next.palette = global;
         }
         if (!next.palette) return {};
-        next.rect = empty ? Rect() : declared & kept;
+        next.rect = empty ? QRect() : declared & kept;
         cost += std::int64_t{next.rect.width()} * next.rect.height();
         // Refused before a pixel of it is decoded.
         if (animation.bytes + cost > budget) return {};
         animation.bytes += cost;
         // A frame whose pixels nobody will compose is decoded to check it, into nothing.
-        if (firstOnly && !animation.frames.empty()) next.rect = Rect();
+        if (firstOnly && !animation.frames.empty()) next.rect = QRect();
         next.indices.assign(static_cast<std::size_t>(next.rect.width()) * next.rect.height(), 0);
         std::uint8_t minCodeSize = 0;
         data.clear();
@@ -217,14 +217,14 @@ Compositor::Compositor(std::shared_ptr<const GifAnimation> animation)
 namespace {
 
 // Copies `area` of `to` from `from`, whose pixel `origin` goes to the area's top left.
-void copyArea(const Image& from, Point origin, Image& to, const Rect& area) {
+void copyArea(const QImage& from, QPoint origin, QImage& to, const QRect& area) {
     for (int y = 0; y < area.height(); ++y)
         std::memcpy(to.scanLine(area.top() + y) + 4 * area.left(),
                     from.constScanLine(origin.y() + y) + 4 * origin.x(),
                     4 * static_cast<std::size_t>(area.width()));
 }
 
-void clearArea(Image& image, const Rect& area) {
+void clearArea(QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::memset(image.scanLine(y) + 4 * area.left(), 0,
                     4 * static_cast<std::size_t>(area.width()));
@@ -240,39 +240,39 @@ Compositor::Screen* Compositor::target() {
     Screen* t = &screens_[1 - latest_];
     if (t->image.isNull() || !t->image.isDetached()) {
         // Still held by someone (on show, waiting to be, or kept): leave it to them.
-        t->image = Image(animation_->screen, PixelFormat::Argb32Premultiplied);
+        t->image = QImage(animation_->screen, QImage::Format_ARGB32_Premultiplied);
         t->step = 0;
         if (t->image.isNull()) return nullptr;
     }
     if (step_ != 0 && t->step != step_) {
         // One frame behind: only the latest frame's change is missing. (Step 0: never drawn.)
         const bool oneBehind = t->step != 0 && t->step + 1 == step_;
-        const Rect missing = oneBehind ? changed_ : latest.image.rect();
+        const QRect missing = oneBehind ? changed_ : latest.image.rect();
         copyArea(latest.image, missing.topLeft(), t->image, missing);
     }
     return t;
 }
 
-Image Compositor::next() {
+QImage Compositor::next() {
     const GifAnimation& a = *animation_;
     Screen* t = target();
     if (t == nullptr) return {};
-    Image& screen = t->image;
-    Rect changed;
+    QImage& screen = t->image;
+    QRect changed;
     if (step_ == 0) {
         // What shows through is the box's background.
-        screen.fill(0);  // transparent
+        screen.fill(Qt::transparent);
         changed = screen.rect();
     } else if (next_ == 0) {
         // Every round starts from a clear screen again. Only the frames have drawn on it (a
         // restored area lies under a frame too), so clearing what they cover is enough.
         for (const GifFrame& f : a.frames) clearArea(screen, f.rect);
-        savedRect_ = Rect();
+        savedRect_ = QRect();
         changed = drawnArea_;
     } else if (!savedRect_.isEmpty()) {
-        copyArea(saved_, Point(0, 0), screen, savedRect_);
+        copyArea(saved_, QPoint(0, 0), screen, savedRect_);
         changed = savedRect_;
-        savedRect_ = Rect();
+        savedRect_ = QRect();
     }
 
     const GifFrame& f = a.frames[next_];
@@ -283,7 +283,7 @@ Image Compositor::next() {
     const Palette& palette = *f.palette;
     const std::uint8_t* src = f.indices.data();
     for (int y = 0; y < f.rect.height(); ++y) {
-        Rgb* dst = reinterpret_cast<Rgb*>(screen.scanLine(f.rect.top() + y)) + f.rect.left();
+        QRgb* dst = reinterpret_cast<QRgb*>(screen.scanLine(f.rect.top() + y)) + f.rect.left();
         for (int x = 0; x < f.rect.width(); ++x, ++src)
             if (*src != f.transparent) dst[x] = palette[*src];
     }

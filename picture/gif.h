@@ -4,6 +4,9 @@
 // own Compositor.
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QSize>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -11,16 +14,15 @@
 #include <optional>
 #include <vector>
 
-#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 
 namespace qql::picture {
 
-using Palette = std::array<Rgb, 256>;
+using Palette = std::array<QRgb, 256>;
 
 struct GifFrame {
-    Rect rect;                          // on the kept screen, clipped to it (may be empty)
+    QRect rect;                         // on the kept screen, clipped to it (may be empty)
     std::vector<std::uint8_t> indices;  // rect.width() * rect.height(), row by row
     std::shared_ptr<const Palette> palette;
     int transparent = -1;  // palette index that leaves what is under it, or -1
@@ -29,7 +31,7 @@ struct GifFrame {
 };
 
 struct GifAnimation {
-    Size screen;                   // the logical screen, cut to the part that can be seen
+    QSize screen;                  // the logical screen, cut to the part that can be seen
     std::vector<GifFrame> frames;  // at least one, in file order
     std::int64_t bytes = 0;        // what the frames hold, as counted against the budget
 };
@@ -48,7 +50,7 @@ inline constexpr std::size_t kMaxGifFrames = 10000;
 // With `firstOnly` only the first frame's pixels are kept: the others are read, decoded and
 // counted against the budget as ever, so the same files are refused, but they keep no pixels and
 // an empty rect.
-std::optional<GifAnimation> decodeGif(ByteSpan file, Size view = kWholePicture,
+std::optional<GifAnimation> decodeGif(ByteSpan file, QSize view = kWholePicture,
                                       std::int64_t budget = kMaxAnimationBytes,
                                       bool firstOnly = false);
 
@@ -63,17 +65,15 @@ public:
 
     // The screen after the next frame, Format_ARGB32_Premultiplied; null if the memory for it
     // cannot be had. A returned image does not change afterwards.
-    Image next();
-    // Index of the frame the next call composes.
-    std::size_t nextIndex() const { return next_; }
+    QImage next();
     // Where the screen the last call gave differs from the one before it (all of it at first).
-    const Rect& changed() const { return changed_; }
+    const QRect& changed() const { return changed_; }
     // What all the frames together cover.
-    const Rect& drawnArea() const { return drawnArea_; }
+    const QRect& drawnArea() const { return drawnArea_; }
 
 private:
     struct Screen {
-        Image image;
+        QImage image;
         std::uint64_t step = 0;  // the count of frames composed when it was last drawn; 0: never
     };
     Screen* target();
@@ -83,10 +83,10 @@ private:
     std::uint64_t step_ = 0;  // frames composed so far
     std::array<Screen, 2> screens_;
     std::size_t latest_ = 0;  // the screen showing the latest frame
-    Rect changed_;            // where the latest frame differs from the one before it
-    Rect drawnArea_;          // what all the frames together cover
-    Image saved_;             // the area under a restoring frame, from before it was drawn
-    Rect savedRect_;
+    QRect changed_;           // where the latest frame differs from the one before it
+    QRect drawnArea_;         // what all the frames together cover
+    QImage saved_;            // the area under a restoring frame, from before it was drawn
+    QRect savedRect_;
 };
 
 }  // namespace qql::picture

@@ -44,7 +44,7 @@ public:
     // Reads the whole image into `image`, which read() makes; false on any error libpng reports.
     // Only this function calls libpng after setjmp, and it holds nothing that needs destroying:
     // the rows and the image live in the caller.
-    bool read(ByteSpan png, Image& image, std::vector<png_bytep>& rows) {
+    bool read(ByteSpan png, QImage& image, std::vector<png_bytep>& rows) {
         if (png_ == nullptr || info_ == nullptr) return false;
         if (setjmp(png_jmpbuf(png_))) return false;
         source_ = png;
@@ -62,7 +62,7 @@ public:
         png_set_interlace_handling(png_);
         png_read_update_info(png_, info_);
         if (png_get_rowbytes(png_, info_) != 4 * std::size_t{width}) return false;
-        image = Image(static_cast<int>(width), static_cast<int>(height), PixelFormat::Argb32);
+        image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
         if (image.isNull()) return false;
         rows.resize(height);
         for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.scanLine(static_cast<int>(y));
@@ -87,18 +87,18 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::optional<Image> decodePng(ByteSpan png, Size view) {
+std::optional<QImage> decodePng(ByteSpan png, QSize view) {
     // Signature, then the IHDR chunk: length, type, width and height.
     if (!fits(png, 0, 24) || std::memcmp(&png[12], "IHDR", 4) != 0) return {};
     const std::int64_t width = be32(&png[16]), height = be32(&png[20]);
     if (!fitsLimits(width, height) || width * height > kMaxWholeDecodePixels) return {};
-    Image image;
+    QImage image;
     std::vector<png_bytep> rows;
     if (!PngReader().read(png, image, rows)) return {};
     if (image.width() > view.width() || image.height() > view.height())
-        image = image.copy(Rect(Point(0, 0), view));
+        image = image.copy(QRect(QPoint(0, 0), image.size().boundedTo(view)));
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
-    image.premultiply();
     return image;
 }
 
@@ -115,7 +115,7 @@ std::optional<std::size_t> chooseIconEntry(ByteSpan file) {
     return count - 1;
 }
 
-std::optional<Image> decodeIcon(ByteSpan file, Size view) {
+std::optional<QImage> decodeIcon(ByteSpan file, QSize view) {
     const std::optional<std::size_t> chosen = chooseIconEntry(file);
     if (!chosen) return {};
     const Entry e = entry(file, *chosen);

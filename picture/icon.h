@@ -2,10 +2,10 @@
 // chosen entry's bitmap or PNG.
 #pragma once
 
+#include <QImage>
 #include <cstddef>
 #include <optional>
 
-#include "picture/image.h"
 #include "picture/limits.h"
 #include "picture/read_le.h"
 
@@ -16,6 +16,6 @@ namespace qql::picture {
 std::optional<std::size_t> chooseIconEntry(ByteSpan file);
 
 // ICO or CUR file, the top left `view` of its chosen entry; Format_ARGB32_Premultiplied.
-std::optional<Image> decodeIcon(ByteSpan file, Size view = kWholePicture);
+std::optional<QImage> decodeIcon(ByteSpan file, QSize view = kWholePicture);
 
 }  // namespace qql::picture

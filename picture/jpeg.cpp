@@ -6,8 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "picture/jpeg_library.h"
 #include "picture/limits.h"
+
+// clang-format off
+#include <jpeglib.h>  // after <cstdio>: it needs FILE and size_t declared first
+// clang-format on
 
 namespace qql::picture {
 namespace {
@@ -46,17 +49,16 @@ void onProgress(j_common_ptr common) {
 
 class Decompressor {
 public:
-    explicit Decompressor(const jpeg::Library& library) : lib(library) {
-        info.err = lib.stdError(&error.pub);
+    Decompressor() {
+        info.err = jpeg_std_error(&error.pub);
         error.pub.error_exit = onError;
         error.pub.emit_message = onMessage;
         progress.progress_monitor = onProgress;
     }
-    ~Decompressor() { lib.destroyDecompress(&info); }  // safe on a half-made object
+    ~Decompressor() { jpeg_destroy_decompress(&info); }  // safe on a half-made object
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
-    const jpeg::Library& lib;
     jpeg_decompress_struct info{};
     ErrorManager error{};
     jpeg_progress_mgr progress{};
@@ -69,13 +71,13 @@ bool cmykOutput(const jpeg_decompress_struct& info) {
 // Reads the header, checks the size and starts decompressing.
 bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
     if (setjmp(d.error.jump)) return false;
-    d.lib.createDecompress(&d.info, JPEG_LIB_VERSION, sizeof d.info);
+    jpeg_create_decompress(&d.info);
     // libjpeg's own working memory: a progressive image keeps all its coefficients, which a
     // few hundred bytes of header can ask for by the hundred MiB; past this it is refused.
     d.info.mem->max_memory_to_use = kMaxDecoderBytes;
     d.info.progress = &d.progress;
-    d.lib.memSrc(&d.info, data, size);
-    if (d.lib.readHeader(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+    jpeg_mem_src(&d.info, data, size);
+    if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
     if (!fitsLimits(d.info.image_width, d.info.image_height)) return false;
     switch (d.info.jpeg_color_space) {
         case JCS_GRAYSCALE:
@@ -90,30 +92,30 @@ bool start(Decompressor& d, const std::uint8_t* data, unsigned long size) {
         default:
             return false;
     }
-    d.lib.startDecompress(&d.info);
+    jpeg_start_decompress(&d.info);
     return d.info.output_width == d.info.image_width && d.info.output_height == d.info.image_height;
 }
 
 // Ink to light. Adobe's writers, the only common source of CMYK JPEGs, store the channels
 // inverted (255 = no ink) and mark the file with their APP14 marker; then red is C * K / 255 of
 // the stored values. Without the marker the channels are taken as plain ink amounts.
-void cmykToRgb(const JSAMPLE* cmyk, Rgb* out, JDIMENSION width, bool inverted) {
+void cmykToRgb(const JSAMPLE* cmyk, QRgb* out, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4) {
         int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        out[x] = rgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
+        out[x] = qRgb((c * k + 127) / 255, (m * k + 127) / 255, (y * k + 127) / 255);
     }
 }
 
 // Decodes the rows of `image` (the top left of the picture) and goes through the rest of the
 // file without making pixels of it, so that whatever libjpeg refuses anywhere still fails.
-bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
+bool readRows(Decompressor& d, QImage& image, JSAMPLE* rowBuffer, bool cmyk) {
     if (setjmp(d.error.jump)) return false;
     const auto width = static_cast<JDIMENSION>(image.width());
     if (width < d.info.output_width) {
         // Only the columns that are kept are made; libjpeg widens the cut to its block edges.
         JDIMENSION offset = 0, cropped = width;
-        d.lib.cropScanline(&d.info, &offset, &cropped);
+        jpeg_crop_scanline(&d.info, &offset, &cropped);
     }
     const bool inverted = d.info.saw_Adobe_marker;
     const auto height = static_cast<JDIMENSION>(image.height());
@@ -126,29 +128,27 @@ bool readRows(Decompressor& d, Image& image, JSAMPLE* rowBuffer, bool cmyk) {
         const std::size_t y = d.info.output_scanline;
         std::uint8_t* const out = pixels + stride * y;
         JSAMPROW row = direct ? out : rowBuffer;
-        if (d.lib.readScanlines(&d.info, &row, 1) != 1) return false;
+        if (jpeg_read_scanlines(&d.info, &row, 1) != 1) return false;
         if (cmyk)
-            cmykToRgb(rowBuffer, reinterpret_cast<Rgb*>(out), width, inverted);
+            cmykToRgb(rowBuffer, reinterpret_cast<QRgb*>(out), width, inverted);
         else if (!direct)
             std::memcpy(out, rowBuffer, 4 * std::size_t{width});
     }
     if (d.info.output_scanline < d.info.output_height)
-        d.lib.skipScanlines(&d.info, d.info.output_height - d.info.output_scanline);
-    d.lib.finishDecompress(&d.info);
+        jpeg_skip_scanlines(&d.info, d.info.output_height - d.info.output_scanline);
+    jpeg_finish_decompress(&d.info);
     return true;
 }
 
 }  // namespace
 
-std::optional<Image> decodeJpeg(ByteSpan file, Size view) {
+std::optional<QImage> decodeJpeg(ByteSpan file, QSize view) {
     if (file.empty()) return {};
-    const jpeg::Library* library = jpeg::library();
-    if (library == nullptr) return {};
-    Decompressor d(*library);
+    Decompressor d;
     if (!start(d, file.data(), static_cast<unsigned long>(file.size()))) return {};
-    Image image(std::min(static_cast<int>(d.info.output_width), view.width()),
-                std::min(static_cast<int>(d.info.output_height), view.height()),
-                PixelFormat::Rgb32);
+    QImage image(std::min(static_cast<int>(d.info.output_width), view.width()),
+                 std::min(static_cast<int>(d.info.output_height), view.height()),
+                 QImage::Format_RGB32);
     if (image.isNull()) return {};
     // One row of the whole width (BGRA and CMYK are both four bytes a pixel), when a row cannot
     // go straight into the image.

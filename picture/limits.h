@@ -2,9 +2,8 @@
 // is refused like a broken one: the box stays white.
 #pragma once
 
+#include <QSize>
 #include <cstdint>
-
-#include "picture/image.h"
 
 namespace qql::picture {
 
@@ -23,7 +22,7 @@ inline constexpr long kMaxDecoderBytes = 48L << 20;
 inline constexpr std::int64_t kMaxWholeDecodePixels = 2048 * 2048;
 
 // A view that cuts nothing off: every picture within the limits fits it.
-inline constexpr Size kWholePicture(kMaxSide, kMaxSide);
+inline constexpr QSize kWholePicture(kMaxSide, kMaxSide);
 
 constexpr bool fitsLimits(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&

@@ -37,7 +37,7 @@ bool unpack(ByteSpan data, std::uint64_t total, Put put) {
 
 }  // namespace
 
-std::optional<Image> decodePcx(ByteSpan file, Size view) {
+std::optional<QImage> decodePcx(ByteSpan file, QSize view) {
     if (!fits(file, 0, kHeader) || file[0] != 0x0A || file[2] != 0x01) return {};
     const int bpp = file[3];
     const std::int64_t width = std::int64_t{le16(&file[8])} - le16(&file[4]) + 1;
@@ -50,24 +50,24 @@ std::optional<Image> decodePcx(ByteSpan file, Size view) {
     if (bytesPerLine < static_cast<std::size_t>((width * bpp + 7) / 8)) return {};
 
     ByteSpan data = file.subspan(kHeader);
-    Rgb palette[256];
+    QRgb palette[256];
     if (colour) {
         if (data.size() < kPaletteTail || data[data.size() - kPaletteTail] != kPaletteMarker)
             return {};
         const std::uint8_t* p = &data[data.size() - kPaletteTail + 1];
-        for (int i = 0; i < 256; ++i, p += 3) palette[i] = rgb(p[0], p[1], p[2]);
+        for (int i = 0; i < 256; ++i, p += 3) palette[i] = qRgb(p[0], p[1], p[2]);
         data = data.first(data.size() - kPaletteTail);
     } else {
-        palette[0] = rgb(0, 0, 0);
-        palette[1] = rgb(255, 255, 255);
+        palette[0] = qRgb(0, 0, 0);
+        palette[1] = qRgb(255, 255, 255);
     }
 
     // One coded byte gives at most 63, which bounds what a lying header can ask for.
     const std::uint64_t rowBytes = std::uint64_t{bytesPerLine} * static_cast<std::uint64_t>(height);
     if (rowBytes > 63 * std::uint64_t{data.size()} || rowBytes > 2 * kMaxPixels) return {};
-    Image image(static_cast<int>(std::min<std::int64_t>(width, view.width())),
-                static_cast<int>(std::min<std::int64_t>(height, view.height())),
-                PixelFormat::Rgb32);
+    QImage image(static_cast<int>(std::min<std::int64_t>(width, view.width())),
+                 static_cast<int>(std::min<std::int64_t>(height, view.height())),
+                 QImage::Format_RGB32);
     if (image.isNull()) return {};
     // Each run is cut to the rows and columns of the image arithmetically: the bytes it
     // repeats elsewhere are counted past, not walked.
@@ -80,7 +80,7 @@ std::optional<Image> decodePcx(ByteSpan file, Size view) {
             const std::uint64_t start = row * bytesPerLine;
             const std::uint64_t from = std::max(position, start) - start;
             const std::uint64_t to = std::min({position + count - start, shownBytes});
-            Rgb* dst = reinterpret_cast<Rgb*>(image.scanLine(static_cast<int>(row)));
+            QRgb* dst = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(row)));
             for (std::uint64_t col = from; col < to; ++col) {
                 if (colour) {
                     dst[col] = palette[value];

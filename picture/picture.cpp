@@ -28,14 +28,14 @@ Format sniff(std::span<const std::uint8_t> b) {
 namespace {
 
 // A still picture, cut to the view; the copy lets the memory of the whole one go.
-Picture still(std::optional<Image> image, Size view) {
+Picture still(std::optional<QImage> image, QSize view) {
     if (!image) return {};
     if (image->width() > view.width() || image->height() > view.height())
-        *image = image->copy(Rect(Point(0, 0), view));
+        *image = image->copy(QRect(QPoint(0, 0), image->size().boundedTo(view)));
     return Picture{std::move(*image), nullptr};
 }
 
-Picture gifPicture(ByteSpan bytes, Size view, bool firstOnly) {
+Picture gifPicture(ByteSpan bytes, QSize view, bool firstOnly) {
     std::optional<GifAnimation> gif = decodeGif(bytes, view, kMaxAnimationBytes, firstOnly);
     if (!gif) return {};
     auto animation = std::make_shared<const GifAnimation>(std::move(*gif));
@@ -44,7 +44,7 @@ Picture gifPicture(ByteSpan bytes, Size view, bool firstOnly) {
     return p;
 }
 
-Picture decodePicture(std::span<const std::uint8_t> bytes, Size view, bool firstOnly) noexcept {
+Picture decodePicture(std::span<const std::uint8_t> bytes, QSize view, bool firstOnly) noexcept {
     try {
         switch (sniff(bytes)) {
             case Format::None:
@@ -70,11 +70,11 @@ Picture decodePicture(std::span<const std::uint8_t> bytes, Size view, bool first
 
 }  // namespace
 
-Picture decode(std::span<const std::uint8_t> bytes, Size view) noexcept {
+Picture decode(std::span<const std::uint8_t> bytes, QSize view) noexcept {
     return decodePicture(bytes, view, false);
 }
 
-Image decodeFirst(std::span<const std::uint8_t> bytes, Size view) noexcept {
+QImage decodeFirst(std::span<const std::uint8_t> bytes, QSize view) noexcept {
     return decodePicture(bytes, view, true).first;
 }
 

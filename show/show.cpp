@@ -1,50 +1,88 @@
 #include "show/show.h"
 
-#include <cstdio>
-#include <string>
+#include <png.h>
 
-#include "app/numbers.h"
+#include <cstdio>
+
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
-#include "memory/out_of_memory.h"
 #include "picture/picture.h"
 #include "show/output.h"
-#include "show/png.h"
 
 namespace qql::show {
 namespace {
 
 constexpr std::string_view kProgram = "qqlookup";
-enum Status { kDone = 0, kFailed = 1, kUsageError = 2 };
+enum Status { kDone = 0, kFailed = 1 };
 
-int usage(const std::string& message) {
-    std::fprintf(stderr, "%s: show: %s\nUsage: %s %.*s\nTry '%s show --help' for more.\n",
-                 kProgram.data(), message.c_str(), kProgram.data(),
-                 static_cast<int>(kSynopsis.size()), kSynopsis.data(), kProgram.data());
-    return kUsageError;
+// libpng writing into memory. Only write() calls libpng after its setjmp, and it holds nothing
+// that needs destroying: the rows and the converted image live in its caller.
+class PngWriter {
+public:
+    PngWriter() {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, this, onError, onWarning);
+        if (png_ != nullptr) info_ = png_create_info_struct(png_);
+    }
+    ~PngWriter() { png_destroy_write_struct(&png_, info_ != nullptr ? &info_ : nullptr); }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+
+    // `image` is RGB888 or RGBA8888, whose bytes are PNG's own order.
+    bool write(const QImage& image, int level, const std::vector<png_const_bytep>& rows,
+               std::vector<std::uint8_t>& out) {
+        if (png_ == nullptr || info_ == nullptr) return false;
+        if (setjmp(png_jmpbuf(png_))) return false;
+        out_ = &out;
+        png_set_write_fn(png_, this, writeBytes, nullptr);
+        png_set_compression_level(png_, level);
+        const bool alpha = image.format() == QImage::Format_RGBA8888;
+        png_set_IHDR(png_, info_, static_cast<png_uint_32>(image.width()),
+                     static_cast<png_uint_32>(image.height()), 8,
+                     alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png_, info_);
+        png_write_image(png_, const_cast<png_bytepp>(rows.data()));
+        png_write_end(png_, nullptr);
+        return true;
+    }
+
+private:
+    [[noreturn]] static void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+    static void onWarning(png_structp, png_const_charp) {}
+    static void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+        auto* self = static_cast<PngWriter*>(png_get_io_ptr(png));
+        self->out_->insert(self->out_->end(), data, data + length);
+    }
+
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::vector<std::uint8_t>* out_ = nullptr;
+};
+
+}  // namespace
+
+Png encodePng(const QImage& image, int level) {
+    if (image.isNull()) return {{}, "no image"};
+    const QImage bytes = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGB888);
+    if (bytes.isNull()) return {{}, "out of memory"};
+    std::vector<png_const_bytep> rows(static_cast<std::size_t>(bytes.height()));
+    for (int y = 0; y < bytes.height(); ++y)
+        rows[static_cast<std::size_t>(y)] = bytes.constScanLine(y);
+    Png png;
+    if (!PngWriter().write(bytes, level, rows, png.bytes)) return {{}, "libpng failed"};
+    return png;
 }
 
-int help() {
-    std::string text = "Usage: qqlookup " + std::string(kSynopsis) + "\n\n";
-    app::appendCommandHelp(text, kSynopsis, kWhat, kOptions);
-    std::fputs(text.c_str(), stdout);
-    return kDone;
-}
-
-int show(const app::ReadArgs& args) {
-    const std::optional<std::string> file = args.value(kOutput);
-    if (args.operands.empty()) return usage("no NUMBER given");
-    if (args.operands.size() > 1) return usage("more than one NUMBER");
-    if (!file) return usage("no -o FILE given");
-    if (file->empty()) return usage("-o needs a FILE");
-    const char* number = args.operands.front();
-
-    const Bytes bytes = fetch(address::showImage(app::numberText(number)));
-    const picture::Image first = picture::decodeFirst(bytes);
+int writeShow(const Text& number, std::string_view printedNumber, const char* target) {
+    const Bytes bytes = fetch(address::showImage(number));
+    const QImage first = picture::decodeFirst(bytes);
     if (first.isNull()) {
-        std::fprintf(
-            stderr, "%s: show: the answer for %s is no picture that can be shown; %s not written\n",
-            kProgram.data(), app::printable(number).c_str(), file->c_str());
+        std::fprintf(stderr,
+                     "%s: show: the answer for %.*s is no picture that can be shown; %s not "
+                     "written\n",
+                     kProgram.data(), static_cast<int>(printedNumber.size()), printedNumber.data(),
+                     target);
         return kFailed;
     }
     const Png png = encodePng(first);
@@ -53,44 +91,12 @@ int show(const app::ReadArgs& args) {
                      png.error.c_str());
         return kFailed;
     }
-    if (const std::optional<std::string> why = writeOutput(file->c_str(), png.bytes)) {
-        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), file->c_str(),
+    if (const std::optional<std::string> why = writeOutput(target, png.bytes)) {
+        std::fprintf(stderr, "%s: show: cannot write %s: %s\n", kProgram.data(), target,
                      why->c_str());
         return kFailed;
     }
     return kDone;
-}
-
-int runRead(app::Args rest) {
-    const app::ReadResult read = app::readArgs(rest, kOptions);
-    if (!read.args) return usage(read.error);
-    if (read.args->help) {
-        if (!read.args->operands.empty() || !read.args->options.empty())
-            return usage("--help goes alone");
-        return help();
-    }
-    return show(*read.args);
-}
-
-// Output that could not be written is a failure, not a success.
-int finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram.data());
-        return status == kDone ? kFailed : status;
-    }
-    return status;
-}
-
-}  // namespace
-
-int runShow(int argc, char** argv) {
-    const app::Args rest(argv + 1, argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
-    return heap::catchOutOfMemory([&] { return finish(runRead(rest)); },
-                                  [](const std::string& message) {
-                                      std::fprintf(stderr, "%s: %s\n", kProgram.data(),
-                                                   message.c_str());
-                                      return 255;
-                                  });
 }
 
 }  // namespace qql::show

@@ -1,33 +1,35 @@
 // `qqlookup show`: fetches a number's QQ Show picture as the refresh button does and writes what
-// the picture box would show first as PNG. No toolkit: the command line runs it without loading
-// the libraries of the windows.
+// the picture box would show first as PNG. The command line reads the arguments; this is the
+// work, on Qt's image type.
 #pragma once
 
-#include <span>
+#include <QImage>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/command_line.h"
+#include "memory/heap.h"
 
 namespace qql::show {
 
-// What the help says of the command.
-inline constexpr std::string_view kSynopsis = "show -o FILE [--] NUMBER";
-inline constexpr std::string_view kWhat =
-    "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
-    "writes what the picture box would show first (of an animated picture its\n"
-    "first frame) as PNG";
-// clang-format off
-inline constexpr app::OptionDef kOutput =
-    {'o',  "",       "FILE",    "where the PNG goes (needed). - is standard output. A FILE that\n"
-                                "exists and is no regular file (a device such as /dev/null, a\n"
-                                "FIFO, a socket, /dev/stdout) is written into as it is, never\n"
-                                "replaced; a regular file, also one that a symbolic link points\n"
-                                "to, is replaced whole once the picture is complete"};
-// clang-format on
-inline constexpr app::OptionDef kOptions[] = {kOutput};
+// Fetches the picture of `number` (as the number box would hold it) and writes its first picture
+// to `target` (output.h says how). `printedNumber` is the number as messages print it. Gives 0
+// when written, 1 when not (no picture, or the PNG could not be made or written), with a line on
+// standard error saying why.
+int writeShow(const Text& number, std::string_view printedNumber, const char* target);
 
-// argv[0] is the command's name, the rest its arguments. Gives the exit status: 0 written, 1 not
-// (no picture, or the output could not be written), 2 wrong arguments, 255 out of memory.
-int runShow(int argc, char** argv);
+// The PNG file, or why it could not be made.
+struct Png {
+    std::vector<std::uint8_t> bytes;
+    std::string error;  // empty when made
+};
+
+// zlib's fastest effort: on photos it comes within a few per cent of the default's size in a
+// fraction of its time.
+inline constexpr int kPngLevel = 1;
+
+// 8-bit RGB for an opaque image, 8-bit RGBA (straight alpha) for any other.
+Png encodePng(const QImage& image, int level = kPngLevel);
 
 }  // namespace qql::show

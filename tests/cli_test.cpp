@@ -147,8 +147,8 @@ bool anyQt(const std::set<std::string>& names) {
 }
 
 // The commands that need no window run without a single Qt library in the process: what the
-// loader has to map and relocate before they can start is the C and C++ runtime (and the picture
-// libraries), and libcurl once a request is made. A command that needs the windows library does
+// loader has to map and relocate before they can start is the C and C++ runtime, and libcurl once
+// a request is made. A command that needs the windows library does
 // map Qt, which shows the log sees it.
 TEST_F(CommandLine, CommandsWithoutWindowsMapNoQt) {
     server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
@@ -166,7 +166,10 @@ TEST_F(CommandLine, CommandsWithoutWindowsMapNoQt) {
         {{"status", "-x"}, false, false},
         {{"bogus"}, false, false},
         {{"watch", "--every=0.1", "10000"}, false, true},
-        {{"show", "-o", "-", "10000"}, false, true},
+        // show's help and wrong arguments are the front's; the picture is Qt's image.
+        {{"show", "--help"}, false, false},
+        {{"show", "10000"}, false, false},
+        {{"show", "-o", "-", "10000"}, true, true},
         {{"watch", "--notify", "--every=0.1", "10000"}, true, true},
     };
     for (const Case& c : cases) {
@@ -390,7 +393,7 @@ TEST_F(CommandLine, ShowWritesTheFirstFrameAsPng) {
     const QImage image = QImage::fromData(written.readAll(), "PNG");
     const picture::Picture expected = picture::decode(gif);
     ASSERT_TRUE(expected.animated());
-    EXPECT_EQ(test::pixels(image.convertToFormat(test::qtFormat(expected.first.format()))),
+    EXPECT_EQ(test::pixels(image.convertToFormat(expected.first.format())),
               test::pixels(expected.first));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("shot.png")});
 }

@@ -44,10 +44,11 @@ class Player {
 public:
     explicit Player(std::shared_ptr<const GifAnimation> a)
         : clock_(std::make_shared<ManualClock>()), start_(clock_->now()) {
-        animator_ = std::make_unique<Animator>(a, clock_, [this](const Image& frame, const Rect&) {
-            const std::lock_guard lock(mutex_);
-            shown_.push_back({elapsed(), frame.pixel(0, 0)});
-        });
+        animator_ =
+            std::make_unique<Animator>(a, clock_, [this](const QImage& frame, const QRect&) {
+                const std::lock_guard lock(mutex_);
+                shown_.push_back({elapsed(), frame.pixel(0, 0)});
+            });
         EXPECT_TRUE(clock_->waitUntilAsleep());
     }
 
@@ -161,7 +162,7 @@ TEST(Animator, StopWakesTheWorkerAtOnceAndNothingIsDeliveredAfterIt) {
 TEST(Animator, StopEndsTheLongestSleepOnTheSystemClock) {
     auto frames = animation({65535, 65535});  // the longest delay a GIF can give
     ASSERT_TRUE(frames);
-    Animator animator(frames, steadyClock(), [](const Image&, const Rect&) {});
+    Animator animator(frames, steadyClock(), [](const QImage&, const QRect&) {});
     std::this_thread::sleep_for(20ms);  // asleep by now (if not, stop() is tested all the same)
     animator.stop();
 }

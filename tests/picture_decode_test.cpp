@@ -257,7 +257,7 @@ TEST(Bmp, DecodesEveryDepthAndLayoutToTheExpectedPixels) {
         const Picture p = decode(test::bmpFile(c.spec));
         ASSERT_FALSE(p.isNull());
         EXPECT_FALSE(p.animated());
-        EXPECT_EQ(test::qtSize(p.first.size()), QSize(c.expected.width, c.expected.height));
+        EXPECT_EQ(p.first.size(), QSize(c.expected.width, c.expected.height));
         EXPECT_EQ(pixels(p.first), c.expected.pixels);
     }
 }
@@ -351,7 +351,7 @@ test::JpegSpec quadrantJpeg(int components, const Quadrants& q) {
 
 void expectQuadrants(const Picture& p, const QRgb (&expected)[4]) {
     ASSERT_FALSE(p.isNull());
-    ASSERT_EQ(test::qtSize(p.first.size()), QSize(32, 32));
+    ASSERT_EQ(p.first.size(), QSize(32, 32));
     const QPoint centres[4] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
     for (int i = 0; i < 4; ++i) {
         const QRgb got = p.first.pixel(centres[i].x(), centres[i].y());
@@ -561,7 +561,7 @@ TEST(Jpeg, ProgressivePicturesPastTheMemoryBoundAreRefused) {
         {"baseline colour 8000 x 8000", claiming(false, 3, 8000), true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decode(c.file, Size(144, 234)).isNull(), !c.shown) << c.name;
+        EXPECT_EQ(decode(c.file, QSize(144, 234)).isNull(), !c.shown) << c.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,13 +605,11 @@ TEST(Decode, ForASmallBoxKeepsOnlyTheTopLeftOfThePicture) {
         const Picture whole = decode(c.file);
         ASSERT_FALSE(whole.isNull());
         for (const QSize view : {QSize(2, 2), QSize(5, 1), QSize(1, 3), QSize(17, 9)}) {
-            const Picture part = decode(c.file, Size(view.width(), view.height()));
+            const Picture part = decode(c.file, view);
             ASSERT_FALSE(part.isNull());
-            const QSize kept = test::qtSize(whole.first.size()).boundedTo(view);
-            EXPECT_EQ(test::qtSize(part.first.size()), kept)
-                << view.width() << " x " << view.height();
-            EXPECT_EQ(pixels(part.first),
-                      pixels(whole.first.copy(Rect(0, 0, kept.width(), kept.height()))))
+            const QSize kept = whole.first.size().boundedTo(view);
+            EXPECT_EQ(part.first.size(), kept) << view.width() << " x " << view.height();
+            EXPECT_EQ(pixels(part.first), pixels(whole.first.copy(QRect(QPoint(0, 0), kept))))
                 << view.width() << " x " << view.height();
         }
     }
@@ -670,14 +668,14 @@ TEST(Icon, DecodesTheChosenEntry) {
                                          {48, 48, 0, test::iconDib(solid(48, 48, kWhite), 32)}});
     const Picture p = decode(file);
     ASSERT_FALSE(p.isNull());
-    EXPECT_EQ(test::qtSize(p.first.size()), QSize(32, 32));
+    EXPECT_EQ(p.first.size(), QSize(32, 32));
     EXPECT_EQ(p.first.pixel(5, 5), kBlue);
 
     const Picture last =
         decode(test::iconFile(2, {{16, 16, 16, test::iconDib(solid(16, 16, kRed), 24)},
                                   {48, 48, 0, test::pngBytes(solid(48, 48, kGreen))}}));
     ASSERT_FALSE(last.isNull());
-    EXPECT_EQ(test::qtSize(last.first.size()), QSize(48, 48));
+    EXPECT_EQ(last.first.size(), QSize(48, 48));
     EXPECT_EQ(last.first.pixel(5, 5), kGreen);
 }
 
@@ -718,7 +716,7 @@ TEST(Icon, EntryBitmapsKeepTheirTransparency) {
         SCOPED_TRACE(c.name);
         const Picture p = decode(test::iconFile(1, {{3, 2, 0, c.dib}}));
         ASSERT_FALSE(p.isNull());
-        EXPECT_EQ(test::qtFormat(p.first.format()), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(p.first.format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(pixels(p.first), c.expected);
     }
 }
@@ -764,7 +762,7 @@ TEST(Pcx, Decodes256ColourAndBlackAndWhite) {
     for (auto i : indices) expected.push_back(palette[i]);
     const Picture colour = decode(test::pcxFile(6, 3, indices, palette));
     ASSERT_FALSE(colour.isNull());
-    EXPECT_EQ(test::qtSize(colour.first.size()), QSize(6, 3));
+    EXPECT_EQ(colour.first.size(), QSize(6, 3));
     EXPECT_EQ(pixels(colour.first), expected);
 
     const std::vector<std::uint8_t> bits = {1, 0, 1, 1, 0, 0, 0, 1, 1, 0,  //

@@ -11,8 +11,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "ui/picture_image.h"
-
 namespace qql::test {
 
 Writer& Writer::u8(std::uint32_t v) {
@@ -211,7 +209,7 @@ Blob jpegFile(const JpegSpec& s) {
     return out;
 }
 
-picture::Image bareJpegDecode(const Blob& file) {
+QImage bareJpegDecode(const Blob& file) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -220,8 +218,8 @@ picture::Image bareJpegDecode(const Blob& file) {
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
-    picture::Image image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                         picture::PixelFormat::Rgb32);
+    QImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                 QImage::Format_RGB32);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
@@ -493,22 +491,6 @@ std::vector<QRgb> pixels(const QImage& source) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y));
     return out;
-}
-
-std::vector<QRgb> pixels(const picture::Image& image) {
-    return pixels(ui::toQImage(image));
-}
-
-QImage::Format qtFormat(picture::PixelFormat format) {
-    return ui::qtFormat(format);
-}
-
-QSize qtSize(picture::Size size) {
-    return {size.width(), size.height()};
-}
-
-QRect qtRect(const picture::Rect& rect) {
-    return ui::toQRect(rect);
 }
 
 }  // namespace qql::test

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/image.h"
-
 namespace qql::test {
 
 using Blob = std::vector<std::uint8_t>;
@@ -78,7 +76,7 @@ Blob jpegFile(const JpegSpec& spec);
 JpegSpec jpegOf(const QImage& image);  // RGB samples of an image
 // What a bare program does with libjpeg-turbo, the baseline of the benchmarks: default error
 // handler, memory source, BGRA rows straight into a QImage of the format ours gives.
-picture::Image bareJpegDecode(const Blob& file);
+QImage bareJpegDecode(const Blob& file);
 
 // ---- GIF
 struct GifFrameSpec {
@@ -143,11 +141,5 @@ Blob cut(const Blob& file, std::ptrdiff_t keep);
 
 // The colour of every pixel, for comparisons with readable failures.
 std::vector<QRgb> pixels(const QImage& image);
-std::vector<QRgb> pixels(const picture::Image& image);
-
-// The decoders' types in Qt's, for comparisons with what the tests draw.
-QImage::Format qtFormat(picture::PixelFormat format);
-QSize qtSize(picture::Size size);
-QRect qtRect(const picture::Rect& rect);
 
 }  // namespace qql::test

@@ -41,12 +41,12 @@ std::vector<std::vector<QRgb>> composeRounds(const Blob& file, Hold hold = kHold
     Compositor c(a);
     std::vector<std::vector<QRgb>> out;
     struct Held {
-        Image screen;
+        QImage screen;
         std::vector<QRgb> shown;
     };
     std::vector<Held> held;
     for (std::size_t i = 0; i < 2 * a->frames.size(); ++i) {
-        const Image screen = c.next();
+        const QImage screen = c.next();
         out.push_back(pixels(screen));
         if (hold == kHoldEverything || (hold != kHoldNothing && i % hold == 0)) {
             if (hold != kHoldEverything) held.clear();
@@ -340,7 +340,7 @@ TEST(FrameSequence, KeepsComposedFramesOnlyWhenAllFitTheBudget) {
 // due: however many rounds it plays, the sequence holds no more than before its first frame.
 TEST(FrameSequence, ManyFramesAreComposedAsTheyPlayNotKept) {
     const QSize box(144, 234);
-    const Size view(box.width(), box.height());
+    const QSize view = box;
     const struct {
         const char* name;
         std::size_t count;

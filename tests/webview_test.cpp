@@ -756,8 +756,6 @@ TEST(ToolProcess, WebWindowsKeepTheToolRunningUntilTheLastOneCloses) {
             EXPECT_FALSE(webEngineLoaded(pid));
             // Nor is the fetch's library: it comes with the first fetch.
             EXPECT_FALSE(mapped(pid, "/libcurl"));
-            // Nor libjpeg: it comes with the first JPEG.
-            EXPECT_FALSE(mapped(pid, "/libjpeg"));
             // The icon and the first picture come through the tool's own decoders, not Qt's
             // image plugins.
             EXPECT_FALSE(mapped(pid, "/imageformats/"));

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "hooks/hooks.h"
-#include "ui/picture_image.h"
 
 namespace qql::ui {
 namespace {
@@ -43,7 +42,7 @@ void PicBox::setBytes(const Bytes& bytes) {
     malloc_trim(0);
     hooks::pictureBytesGiven(bytes);
     // Only the part of the picture the box can show is kept.
-    picture::Picture picture = picture::decode(bytes, toSize(size()));
+    picture::Picture picture = picture::decode(bytes, size());
     // Bytes that show nothing are not kept: an answer of many MiB that is no picture would
     // otherwise stay until the next one.
     if (!picture.isNull())
@@ -55,7 +54,7 @@ void PicBox::setBytes(const Bytes& bytes) {
 }
 
 void PicBox::present(picture::Picture picture) {
-    shown_ = toQImage(picture.first);
+    shown_ = std::move(picture.first);
     toStart_ = std::move(picture.animation);
     update();
 }
@@ -72,11 +71,11 @@ void PicBox::stopAnimation() {
     dirty_ = QRect();
 }
 
-void PicBox::deliver(const picture::Image& frame, const picture::Rect& changed) {
+void PicBox::deliver(const QImage& frame, const QRect& changed) {
     {
         const std::lock_guard lock(frameMutex_);
-        delivered_ = toQImage(frame);
-        dirty_ |= toQRect(changed);
+        delivered_ = frame;
+        dirty_ |= changed;
         if (adoptQueued_) return;
         adoptQueued_ = true;
     }
@@ -129,9 +128,7 @@ void PicBox::startAnimation() {
     if (!clock) clock = picture::steadyClock();
     animator_ = std::make_unique<picture::Animator>(
         std::move(toStart_), std::move(clock),
-        [this](const picture::Image& frame, const picture::Rect& changed) {
-            deliver(frame, changed);
-        });
+        [this](const QImage& frame, const QRect& changed) { deliver(frame, changed); });
     toStart_.reset();
 }
 

@@ -41,7 +41,7 @@ private:
     void startAnimation();
     void stopAnimation();
     // Worker thread: a finished frame, handed over to the window thread.
-    void deliver(const picture::Image& frame, const picture::Rect& changed);
+    void deliver(const QImage& frame, const QRect& changed);
     // Window thread: takes over the frame delivered last.
     void adoptFrame();
 

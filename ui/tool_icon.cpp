@@ -4,7 +4,6 @@
 #include <QPixmap>
 
 #include "picture/picture.h"
-#include "ui/picture_image.h"
 
 namespace qql::ui {
 
@@ -15,9 +14,9 @@ QImage decodedIcon() {
     QFile file(QStringLiteral(":/qqlookup/icon.ico"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
-    return toQImage(picture::decode({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                     static_cast<std::size_t>(bytes.size())})
-                        .first);
+    return picture::decode({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size())})
+        .first;
 }
 
 }  // namespace
