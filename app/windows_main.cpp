@@ -4,17 +4,17 @@
 #include <QString>
 #include <optional>
 
-#include "app/cli.h"
 #include "app/notifier.h"
 #include "app/start.h"
-#include "app/windows_library.h"
+#include "front/cli.h"
+#include "front/windows_library.h"
 #include "show/show.h"
 
 namespace qql::app {
 
 namespace {
 
-int watchNotifying(WatchRequest request) {
+int watchNotifying(front::WatchRequest request) {
     // Notifications need Qt's event dispatcher for the bus connection.
     int argc = 1;
     char name[] = "qqlookup";
@@ -24,10 +24,10 @@ int watchNotifying(WatchRequest request) {
     request.notify = [&](const std::string& summary, const std::string& body) {
         notifier.show(QString::fromStdString(summary), QString::fromStdString(body));
     };
-    return runWatch(request);
+    return front::runWatch(request);
 }
 
-constexpr WindowsSide kWindowsSide{watchNotifying, show::writeShow};
+constexpr front::WindowsSide kWindowsSide{watchNotifying, show::writeShow};
 
 }  // namespace
 
@@ -35,7 +35,8 @@ constexpr WindowsSide kWindowsSide{watchNotifying, show::writeShow};
 
 extern "C" __attribute__((visibility("default"))) int qqlookup_windows_main(int argc, char** argv) {
     static_assert(std::is_same_v<decltype(qqlookup_windows_main), QqlookupWindowsMain>);
-    if (const std::optional<int> status = qql::app::runCommand(argc, argv, &qql::app::kWindowsSide))
+    if (const std::optional<int> status =
+            qql::front::runCommand(argc, argv, &qql::app::kWindowsSide))
         return *status;
     return qql::app::start(argc, argv);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/start.h"
-#include "app/windows_library.h"
+#include "front/windows_library.h"
 #include "lookup/addresses.h"
 
 namespace {

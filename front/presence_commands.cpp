@@ -1,4 +1,4 @@
-#include "app/presence_commands.h"
+#include "front/presence_commands.h"
 
 #include <atomic>
 #include <csignal>
@@ -8,11 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "app/numbers.h"
+#include "front/numbers.h"
 #include "lookup/messages.h"
 #include "lookup/presence_many.h"
 
-namespace qql::app {
+namespace qql::front {
 
 namespace {
 
@@ -20,14 +20,20 @@ using presence::Answer;
 using presence::Item;
 using presence::Outcome;
 
+// The word inside the brackets of one of the query button's captions (" [在线]" gives "在线").
+constexpr std::string_view bracketed(std::string_view caption) {
+    return caption.substr(2, caption.size() - 3);
+}
+static_assert(bracketed(messages::kOnline) == "在线");
+
 // The words a line says, after the number: the two of the query button's caption, and one for
 // a number the service could not be asked about, followed by why.
 std::string_view word(Outcome o) {
     switch (o) {
         case Outcome::Online:
-            return "在线";
+            return bracketed(messages::kOnline);
         case Outcome::Offline:
-            return "不在线或隐身";
+            return bracketed(messages::kNotOnline);
         case Outcome::NotAsked:
             return "未能查询";
     }
@@ -174,4 +180,4 @@ int runWatch(const WatchRequest& r) {
     return 0;
 }
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -11,7 +11,7 @@
 #include "lookup/presence_many.h"
 #include "memory/heap.h"
 
-namespace qql::app {
+namespace qql::front {
 
 // The number as the number box would hold it: arguments are in the locale's encoding (UTF-8),
 // the lookups speak GBK.
@@ -44,4 +44,4 @@ private:
 
 presence::Item presenceItem(std::string_view number);
 
-}  // namespace qql::app
+}  // namespace qql::front

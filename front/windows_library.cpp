@@ -1,4 +1,4 @@
-#include "app/windows_library.h"
+#include "front/windows_library.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qql::app {
+namespace qql::front {
 
 namespace {
 
@@ -58,4 +58,4 @@ int runWindowsLibrary(int argc, char** argv, const char* fileName) {
     return 1;
 }
 
-}  // namespace qql::app
+}  // namespace qql::front

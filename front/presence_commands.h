@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qql::app {
+namespace qql::front {
 
 struct StatusRequest {
     std::vector<const char*> numbers;  // "-": the lines of standard input
@@ -27,4 +27,4 @@ struct WatchRequest {
 // Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
 int runWatch(const WatchRequest& r);
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -1,18 +1,18 @@
-#include "app/cli.h"
+#include "front/cli.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
-#include "app/command_line.h"
-#include "app/numbers.h"
-#include "app/presence_commands.h"
-#include "app/windows_library.h"
+#include "front/command_line.h"
+#include "front/numbers.h"
+#include "front/presence_commands.h"
+#include "front/windows_library.h"
 #include "lookup/presence_many.h"
 #include "memory/out_of_memory.h"
 
-namespace qql::app {
+namespace qql::front {
 
 namespace {
 
@@ -46,23 +46,21 @@ constexpr OptionDef kStatusOptions[] = {kJobs};
 constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
 constexpr OptionDef kShowOptions[] = {kOutput};
 
-// Where a command runs: in this executable, which maps no Qt, or in the windows library, which
-// links Qt (the front hands the whole command line over to it; see windows_library.h).
-enum class Place { Front, Windows };
-
+// Every command's arguments are read here, in the executable, which maps no Qt. A command that
+// needs Qt (show, watch --notify) hands the whole command line over to the windows library once
+// its arguments are known to be right (see windows_library.h), where the same reading runs again.
 struct Command {
     std::string_view name;
     std::string_view alias;
-    Place place;
     int (*run)(const ReadArgs& args);
     std::string_view synopsis;  // what follows the program's name
     std::string_view what;      // the help text, one line per line
     std::span<const OptionDef> options;
 };
 
-// name         alias  where            run       synopsis
+// name         alias  run       synopsis
 constexpr Command kCommands[] = {
-    {"status",    "",   Place::Front,    status,   "status [-j N] [--] NUMBER...",
+    {"status",    "",   status,   "status [-j N] [--] NUMBER...",
      "asks whether each NUMBER is online, as the query button does (the same\n"
      "request), and prints one line for each, in the order given:\n"
      "NUMBER<TAB>在线 (online), NUMBER<TAB>不在线或隐身 (the service says offline\n"
@@ -72,7 +70,7 @@ constexpr Command kCommands[] = {
      "line, as they come. Control characters in NUMBER are printed as \\xNN",
      kStatusOptions},
     // With --notify it goes on in the windows library, for the desktop bus (watch below).
-    {"watch",     "",   Place::Front,    watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
+    {"watch",     "",   watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
      "asks about each NUMBER as status does, again and again, and prints a line\n"
      "TIME<TAB>NUMBER<TAB>(the words of status) for each at the start and\n"
      "whenever its answer changes. A number that cannot be asked is said so\n"
@@ -80,15 +78,15 @@ constexpr Command kCommands[] = {
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
     // It goes on in the windows library, for Qt's image type (show below).
-    {"show",      "",   Place::Front,    show,     "show -o FILE [--] NUMBER",
+    {"show",      "",   show,     "show -o FILE [--] NUMBER",
      "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
      "writes what the picture box would show first (of an animated picture its\n"
      "first frame) as PNG",
      kShowOptions},
-    {"--help",    "-h", Place::Front,    help,     "--help",
+    {"--help",    "-h", help,     "--help",
      "prints this help; COMMAND --help prints the help of the command",
      {}},
-    {"--version", "",   Place::Front,    version,  "--version",
+    {"--version", "",   version,  "--version",
      "prints the version",
      {}},
 };
@@ -288,7 +286,6 @@ int runOne(const Command& c, Args rest) {
         std::fputs(commandHelp(c).c_str(), stdout);
         return kDone;
     }
-    if (c.place == Place::Windows && windowsSide == nullptr) return handOver();
     return c.run(*read.args);
 }
 
@@ -358,4 +355,4 @@ std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows)
     return std::nullopt;
 }
 
-}  // namespace qql::app
+}  // namespace qql::front

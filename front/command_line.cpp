@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "front/command_line.h"
 
-namespace qql::app {
+namespace qql::front {
 
 namespace {
 
@@ -123,4 +123,4 @@ void appendCommandHelp(std::string& out, std::string_view head, std::string_view
     }
 }
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -1,9 +1,9 @@
-#include "app/numbers.h"
+#include "front/numbers.h"
 
 #include "lookup/addresses.h"
 #include "lookup/gbk.h"
 
-namespace qql::app {
+namespace qql::front {
 
 Text numberText(std::string_view argument) {
     return toGbk(argument);
@@ -80,4 +80,4 @@ std::optional<presence::Item> NumberSource::fromLine() {
     }
 }
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qql::app {
+namespace qql::front {
 
 using Args = std::span<char* const>;
 
@@ -44,4 +44,4 @@ std::string optionHead(const OptionDef& def);
 void appendCommandHelp(std::string& out, std::string_view head, std::string_view what,
                        std::span<const OptionDef> options);
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/presence_commands.h"
+#include "front/presence_commands.h"
 #include "memory/heap.h"
 
-namespace qql::app {
+namespace qql::front {
 
 // What runs only in the windows library (it needs Qt), given to runCommand there.
 struct WindowsSide {
@@ -28,4 +28,4 @@ std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows)
 // The text --help prints; the manual says the same.
 std::string helpText();
 
-}  // namespace qql::app
+}  // namespace qql::front

@@ -10,11 +10,11 @@ using QqlookupWindowsMain = int(int argc, char** argv);
 }
 #define QQLOOKUP_WINDOWS_MAIN "qqlookup_windows_main"
 
-namespace qql::app {
+namespace qql::front {
 
 // Opens the windows library and runs its entry with the command line; its exit status, or 1 (with
 // a message on standard error) when it cannot be opened. `fileName` names another library with
 // the same entry, found the same way (a benchmark's variant of the windows); null for the tool's.
 int runWindowsLibrary(int argc, char** argv, const char* fileName = nullptr);
 
-}  // namespace qql::app
+}  // namespace qql::front
