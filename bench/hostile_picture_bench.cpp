@@ -301,8 +301,8 @@ void playingHugeScreen() {
                 100 * own / (wall.elapsed() / 1000.0), 100 * server / (wall.elapsed() / 1000.0));
     const double share = 100 * cpu / (wall.elapsed() / 1000.0);
     const double playing = residentMiB();
-    // Whether it played, from what the X server shows (frames may reach the window without a
-    // paint event of the toolkit's): the second frame's pixel comes and goes with each round.
+    // Whether it played, from what the X server shows, not from the toolkit's copy of the box:
+    // the second frame's pixel comes and goes with each round.
     // Looked at only after the measured window, so the looking costs nothing measured.
     std::set<QRgb> seen;
     for (int i = 0; i < 40 && seen.size() < 2; ++i) {

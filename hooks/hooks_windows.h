@@ -3,7 +3,6 @@
 #pragma once
 
 class QMessageBox;
-class QWidget;
 class QWindow;
 
 namespace qql::hooks {
@@ -13,8 +12,5 @@ void messageBoxReady(QMessageBox& box);
 
 // The main window has just been shown, before the event loop runs.
 void mainWindowShown(QWindow& window);
-
-// A title bar the tool draws itself has been shown, or its window resized or maximised.
-void titleBarChanged(QWidget& bar);
 
 }  // namespace qql::hooks

@@ -5,6 +5,5 @@ namespace qql::hooks {
 
 void messageBoxReady(QMessageBox&) {}
 void mainWindowShown(QWindow&) {}
-void titleBarChanged(QWidget&) {}
 
 }  // namespace qql::hooks

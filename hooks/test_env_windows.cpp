@@ -3,15 +3,9 @@
 //                                  the file (caption, icon, modality, visible, buttons, text;
 //                                  tab-separated, newlines in the text as \n) and is dismissed as
 //                                  by OK (unset or empty: boxes wait for the user)
-//   QQLOOKUP_TEST_TITLE_BARS=<file> every title bar the tool draws itself appends, when it is
-//                                  shown and whenever its window is resized or changes state,
-//                                  what it shows (the window's title, its visible buttons by
-//                                  name, the window's size, the bar's height, whether the window
-//                                  is maximised; tab-separated)
 //   QQLOOKUP_TEST_QUIT_WHEN_SHOWN  the tool ends with 0 when its main window is first exposed
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -67,21 +61,6 @@ void messageBoxReady(QMessageBox& box) {
 void mainWindowShown(QWindow& window) {
     if (qEnvironmentVariableIsSet("QQLOOKUP_TEST_QUIT_WHEN_SHOWN"))
         window.installEventFilter(new QuitWhenExposed(&window));
-}
-
-void titleBarChanged(QWidget& bar) {
-    const QByteArray path = qgetenv("QQLOOKUP_TEST_TITLE_BARS");
-    if (path.isEmpty()) return;
-    QStringList shown;
-    for (const QAbstractButton* b : bar.findChildren<QAbstractButton*>())
-        if (b->isVisibleTo(&bar)) shown.push_back(b->objectName());
-    const QWidget* window = bar.window();
-    const QChar tab = QLatin1Char('\t');
-    const QString line = window->windowTitle() + tab + shown.join(QLatin1Char(',')) + tab +
-                         QString::number(window->width()) + QLatin1Char('x') +
-                         QString::number(window->height()) + tab + QString::number(bar.height()) +
-                         tab + QString::number(window->isMaximized()) + QLatin1Char('\n');
-    appendLine(path, line);
 }
 
 }  // namespace qql::hooks

@@ -1,10 +1,10 @@
-// The picture box playing on a real X display: frames go straight into the window, only what
-// changed, and what the window shows after every frame is what a full repaint of the box paints,
-// also after the window was covered and uncovered.
+// The picture box playing on a real X display: every frame reaches the window's pixels as the X
+// server has them (read back from the server, not from the toolkit's copy), and what the window
+// shows after every frame is what a full repaint of the box paints, also after the window was
+// covered and uncovered.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -52,16 +52,6 @@ test::Blob spriteGif(QSize screen, QSize sprite, int frames, std::vector<int> di
     }
     return test::gifFile(screen, palette, all);
 }
-
-// Counts the box's paint events: a frame put straight into the window has none.
-class PaintCount : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++count;
-        return false;
-    }
-    int count = 0;
-};
 
 // The box's part of the window as the X server has it.
 QImage onScreen(PicBox& box) {
@@ -131,16 +121,20 @@ TEST_P(PlayingOnScreen, EveryFrameMatchesAFullRepaintOfTheBox) {
     QApplication::processEvents();
     ASSERT_TRUE(showsFullRepaint(*box)) << "first frame";
 
-    PaintCount paints;  // while frames are handed over, not while the test grabs the box
-    // Past the first round: the second shows the frames kept from the first.
+    // Past the first round: the second shows the frames kept from the first. A frame reaches
+    // the window with the toolkit's next flush; until then the window shows the one before, so
+    // each frame is waited for as a change on the screen (a window that never changed would
+    // otherwise match a box that never took the frame).
+    QImage before = onScreen(*box);
     for (int i = 1; i <= 2 * kFrames + 5; ++i) {
-        box->installEventFilter(&paints);
         ASSERT_TRUE(clock->advance(std::chrono::milliseconds(10 * kDelay)));
-        QApplication::processEvents();
-        box->removeEventFilter(&paints);
-        ASSERT_TRUE(showsFullRepaint(*box)) << "frame " << i;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return onScreen(*box) != before && showsFullRepaint(*box); }, 5000))
+            << "frame " << i << ": "
+            << (onScreen(*box) == before ? "the window did not change"
+                                         : showsFullRepaint(*box).message());
+        before = onScreen(*box);
     }
-    EXPECT_EQ(paints.count, 0) << "frames went through the toolkit's repaint";
 
     // Covered and uncovered: the window shows what the toolkit kept of it, which must be the
     // frame on show, not the one the toolkit painted last.

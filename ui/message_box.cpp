@@ -7,7 +7,6 @@
 
 #include "hooks/hooks_windows.h"
 #include "ui/fonts.h"
-#include "ui/title_bar.h"
 
 namespace qql::ui {
 
@@ -46,16 +45,8 @@ void runMessageBox(QMessageBox::Icon icon, const QString& caption, const QString
     // A box without owner is a window of its own, with its own taskbar entry: not a dialog, which
     // the toolkit would tie to the application's other windows and taskbars would leave out.
     // (After the modality: setting that makes the box a dialog again.)
-    // Where the tool draws title bars itself, the box's lies above its layout (and the toolkit
-    // drops "frameless" from flags that also ask for a title or buttons).
-    if (drawsOwnTitleBars()) {
-        box.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        box.setContentsMargins(0, titleBarHeight(), 0, 0);
-        new TitleBar(&box, false, false);
-    } else {
-        box.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    }
+    box.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     // As large as its text, and no larger: window managers then leave out maximise too.
     if (box.layout() != nullptr) box.layout()->setSizeConstraint(QLayout::SetFixedSize);
     box.setEscapeButton(QMessageBox::Ok);

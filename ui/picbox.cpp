@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 #include <utility>
 
 #include "hooks/hooks.h"
@@ -92,25 +91,8 @@ void PicBox::adoptFrame() {
         delivered_ = QImage();
         dirty = std::exchange(dirty_, QRect());
     }
-    // At once, and only what the frames changed.
-    if (direct_.put(shown_, dirty)) {
-        storeOutOfDate_ = true;
-        QObject* window = this->window()->windowHandle();
-        if (window != watchedWindow_) {
-            if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
-            window->installEventFilter(this);
-            watchedWindow_ = window;
-        }
-        return;
-    }
-    repaint(dirty);
-}
-
-bool PicBox::eventFilter(QObject* watched, QEvent* e) {
-    // The window thread is about to show the toolkit's copy of the window: bring the box's part
-    // of it up to date first (the repaint of a dirty widget comes before that flush).
-    if (watched == watchedWindow_ && e->type() == QEvent::Expose && storeOutOfDate_) update();
-    return QWidget::eventFilter(watched, e);
+    // Only what the frames changed.
+    update(dirty);
 }
 
 void PicBox::paintEvent(QPaintEvent* e) {

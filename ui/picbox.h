@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <mutex>
@@ -14,7 +13,6 @@
 #include "picture/animator.h"
 #include "picture/clock.h"
 #include "picture/picture.h"
-#include "ui/x11_put.h"
 
 namespace qql::ui {
 
@@ -33,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void present(picture::Picture picture);
@@ -42,7 +39,7 @@ private:
     void stopAnimation();
     // Worker thread: a finished frame, handed over to the window thread.
     void deliver(const QImage& frame, const QRect& changed);
-    // Window thread: takes over the frame delivered last.
+    // Window thread: takes over the frame delivered last and repaints what changed.
     void adoptFrame();
 
     QByteArray bytes_;
@@ -56,14 +53,6 @@ private:
     bool adoptQueued_ = false;  // guarded by frameMutex_
 
     std::unique_ptr<picture::Animator> animator_;
-
-    // Frames go straight into the X window where they can; the toolkit's copy of the box is
-    // then out of date, and is painted again before the window shows it after an expose. (A
-    // paint event does not say whether it paints that copy or a grab, so once out of date the
-    // box is painted again on every expose: a box's worth, seldom.)
-    X11Put direct_{this};
-    bool storeOutOfDate_ = false;
-    QPointer<QObject> watchedWindow_;
 };
 
 }  // namespace qql::ui

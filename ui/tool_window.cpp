@@ -9,7 +9,6 @@
 #include <QWindow>
 
 #include "ui/controls.h"
-#include "ui/title_bar.h"
 #include "ui/tool_icon.h"
 #include "ui/utf8.h"
 #include "ui/x11_window.h"
@@ -19,9 +18,6 @@ namespace qql::ui {
 namespace {
 
 Qt::WindowFlags frameFlags(const WindowDef& def) {
-    // The window's own title bar stands in for the platform's. (The toolkit drops "frameless"
-    // from flags that also ask for a title or buttons.)
-    if (drawsOwnTitleBars()) return Qt::Window | Qt::FramelessWindowHint;
     Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (def.minimizeButton) f |= Qt::WindowMinimizeButtonHint;
@@ -43,10 +39,6 @@ ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def))
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
     setAutoFillBackground(true);
-    if (drawsOwnTitleBars()) {
-        titleBar_ = new TitleBar(this, def.minimizeButton, def.maximizeButton);
-        client_ = new QWidget(this);
-    }
     // Until the window manager has told its frame, the client takes the whole outer size.
     setClientSize(QSize(def.outerWidth, def.outerHeight));
     placeTimer_.setSingleShot(true);
@@ -126,14 +118,6 @@ QSize ToolWindow::clientSizeFor(QMargins m) const {
         .expandedTo(QSize(1, 1));
 }
 
-// With a title bar of its own the client lies below it and takes the rest of the window, as a
-// platform's client area does.
-void ToolWindow::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (titleBar_ != nullptr)
-        client_->setGeometry(0, titleBarHeight(), width(), height() - titleBarHeight());
-}
-
 void ToolWindow::closeEvent(QCloseEvent* e) {
     // Nothing may refuse the close.
     e->accept();
@@ -147,8 +131,9 @@ void ToolWindow::showCentred() {
     if (def_.title.empty()) clearTitle(windowHandle());
     framesPublished_ = framesArePublished();
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    // Where the tool draws its own title bar (Wayland) the compositor places every window.
-    if (s != nullptr && titleBar_ == nullptr) {
+    // On native Wayland the compositor places every window: no client can choose its place.
+    const bool placedByCompositor = QGuiApplication::platformName().startsWith(u"wayland");
+    if (s != nullptr && !placedByCompositor) {
         const QRect area = s->availableGeometry();
         framePos_ = QPoint(area.x() + (area.width() - def_.outerWidth) / 2,
                            area.y() + (area.height() - def_.outerHeight) / 2);
@@ -212,8 +197,8 @@ QMargins ToolWindow::frame() const {
 // takes as "fixed". One with maximise must stay resizable for the window manager to maximise it:
 // in its normal state its size is held by a minimum and a resize step from it that no drag
 // reaches (every X11 manager keeps to the step while the user drags); the step goes while the
-// window is maximised (changeEvent). Wayland knows no steps: there the window has no border to
-// drag, only the title bar the tool draws itself.
+// window is maximised (changeEvent). Wayland knows no steps: there a drag on the frame the
+// toolkit draws still resizes the window.
 void ToolWindow::setClientSize(QSize client) {
     if (!def_.maximizeButton) {
         setFixedSize(client);
@@ -258,7 +243,7 @@ WindowPtr buildWindow(const WindowDef& def) {
     WindowPtr w(new ToolWindow(def));
     // Created in definition order, each new one below the ones before: the first lies on top.
     for (const ControlDef& c : def.controls) {
-        QWidget* control = createControl(c, w->client_, FontFit::Later);
+        QWidget* control = createControl(c, w.get(), FontFit::Later);
         if (control == nullptr) return nullptr;
         control->lower();
         w->controls_.push_back({&c, control});

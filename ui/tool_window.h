@@ -47,7 +47,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -86,10 +85,6 @@ private:
     static constexpr int kMaxSizeAsks = 5;
     bool framesPublished_ = false;
     bool exposed_ = false;
-    // The tool's own title bar where it draws one, and the widget the controls lie in: the
-    // window itself, or the area below that bar.
-    QWidget* titleBar_ = nullptr;
-    QWidget* client_ = this;
     bool fontsFitted_ = false;
 };
 

@@ -1,5 +1,5 @@
 # checks.bash: the checks the desktop matrix makes on each desktop, against the real executable
-# ($exe), as a user would see it. Sourced by scripts/desktops.
+# ($exe), as a user would see it. Sourced by tests/desktops/run.
 
 # The windows as defined: outer size, title, and a control to look for (a label's client-area
 # point and colour), by which the controls are seen in their places.
@@ -399,42 +399,4 @@ open_from_main() {
     opened=$(wait_window "$tool_pid" 30 "$@")
     [ -n "$opened" ] && return 0
     report "$d" "$name" FAIL "no $name window$click_missed: $(tail -n3 "$dir/tool.log" | tr '\n' ' ')"
-}
-
-# On native Wayland nothing tells a window's place or size from outside but the picture: the
-# compositor's output (weston's window in the Xvfb) is compared before and after.
-
-# changed_box A.png B.png: "w h x y" of the pixels that differ below the panel, empty when none.
-changed_box() {
-    local box
-    # A border of unchanged pixels, so that a change that covers the whole picture is found too.
-    box=$(convert "$1" "$2" -compose difference -composite -crop +0+40 +repage -threshold 0 \
-        -bordercolor black -border 1 -format '%@' info: 2>/dev/null) || return 0
-    # WxH+X+Y, below the 40 rows cut off, one pixel in
-    [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
-    [ "${BASH_REMATCH[1]}" -gt 0 ] || return 0
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]} $((BASH_REMATCH[3] - 1)) $((BASH_REMATCH[4] + 39))"
-}
-
-# corner_changed BEFORE.png AFTER.png X Y: whether the 100 x 80 pixels beyond the corner at (X, Y)
-# differ.
-corner_changed() {
-    local n
-    n=$(compare -metric AE -crop "100x80+$(($3 - 10))+$(($4 - 10))" "$1" "$2" null: 2>&1 || true)
-    [ "${n%% *}" != 0 ]
-}
-
-# drag_corner_changes BOX OFFSET SHOT: drags the box's bottom-right corner (moved by OFFSET) and
-# says whether the picture beyond it changed, i.e. whether the window was resized.
-drag_corner_changes() {
-    local w h x y before="$dir/drag-before.png" after="$dir/drag-after.png"
-    read -r w h x y <<<"$1"
-    pointer mousemove 5 600
-    sleep 0.3
-    import -window root "$before"
-    drag $((x + w - 1 + $2)) $((y + h - 1 + $2)) 60 50
-    pointer mousemove 5 600
-    sleep 0.5
-    import -window root "$after"
-    corner_changed "$before" "$after" $((x + w)) $((y + h))
 }

@@ -1,5 +1,5 @@
 # managers.bash: the desktops of the matrix and how each is started headless, and the matrix's
-# report lines. Sourced by scripts/desktops.
+# report lines. Sourced by tests/desktops/run.
 
 # report DESKTOP CHECK RESULT DETAIL: one line of the matrix. RESULT is pass, FAIL, n/a or info.
 report() {
@@ -31,10 +31,6 @@ desktop_table=(
     "mutter-wayland slow   mutter"
     "kwin-wayland   slow   kwin_wayland"
     "weston         slow   weston"
-    "wayland-headless quick weston"
-    "wayland-native slow   weston"
-    "kwin-native    slow   kwin_wayland"
-    "mutter-native  slow   mutter"
 )
 desktops=()
 for row in "${desktop_table[@]}"; do desktops+=("${row%% *}"); done
@@ -94,7 +90,7 @@ run_desktop() {
         mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
         unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_FONT_DPI QT_SCREEN_SCALE_FACTORS
         case $name in
-            mutter-wayland | kwin-wayland | weston | wayland-native | wayland-headless | kwin-native | mutter-native)
+            mutter-wayland | kwin-wayland | weston)
                 start_wayland_desktop "$name" "$dir" ||
                     { report "$name" start FAIL "$(tail -n3 "$dir/wm.log" 2>/dev/null | tr '\n' ' ')"; exit 1; }
                 ;;
@@ -106,11 +102,7 @@ run_desktop() {
                 ;;
         esac
         [ "$name" = openbox-scale2 ] && export QT_SCALE_FACTOR=2
-        case $name in
-            wayland-native) run_native_checks "$name" ;;
-            wayland-headless | kwin-native | mutter-native) run_headless_checks "$name" ;;
-            *) run_checks "$name" ;;
-        esac
+        run_checks "$name"
     ) || status=1
     rm -rf "$dir"
     return $status
@@ -129,19 +121,10 @@ start_wayland_desktop() {
         "$dir" "$dir" "$dir" >"$dir/report"
     chmod +x "$dir/report"
     case $name in
-        wayland-headless) start_headless_weston "$dir" "$socket"; return ;;
         mutter-wayland)
             mutter --wayland --headless --virtual-monitor 1280x1024 --wayland-display="$socket" \
                 -- "$dir/report" >"$dir/wm.log" 2>&1 &
             started $!
-            ;;
-        kwin-native)
-            start_native_kwin "$dir" "$socket"
-            return
-            ;;
-        mutter-native)
-            start_native_mutter "$dir" "$socket"
-            return
             ;;
         kwin-wayland)
             # Debian gives kwin_wayland a file capability that a container may refuse to honour
@@ -152,22 +135,14 @@ start_wayland_desktop() {
                 "$dir/report" >"$dir/wm.log" 2>&1 &
             started $!
             ;;
-        weston | wayland-native)
+        weston)
             # Under weston's headless backend Xwayland has no pointer: its x11 backend, in an Xvfb.
             start_xvfb "$dir" || return 1
             input_display=$DISPLAY nested_pointer=1
-            local xwayland=(--xwayland)
-            [ "$name" = wayland-native ] && xwayland=()
-            weston --backend=x11-backend.so "${xwayland[@]}" --width=1280 --height=1024 \
+            weston --backend=x11-backend.so --xwayland --width=1280 --height=1024 \
                 --socket="$socket" --idle-time=0 >"$dir/wm.log" 2>&1 &
             started $!
             export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland
-            # Natively the tool speaks Wayland; the Xvfb stays the display for the pointer and
-            # the pictures of the compositor's output.
-            if [ "$name" = wayland-native ]; then
-                wait_for 20 test -S "$XDG_RUNTIME_DIR/$socket"
-                return
-            fi
             wait_for 20 grep -q 'listening on display' "$dir/wm.log" || return 1
             DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$dir/wm.log" | head -n1)
             export DISPLAY
