@@ -124,6 +124,13 @@ void attach(CURL* h) {
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the engine on, reading no file
 }
 
+void reset(CURL* h) {
+    // curl_easy_reset forgets the list of cookie files without freeing it: it goes first.
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, nullptr);
+    curl_easy_reset(h);
+    attach(h);
+}
+
 bool setsCookie(std::string_view line) {
     constexpr std::string_view name = "Set-Cookie:";
     return line.size() >= name.size() && ascii::equalsNoCase(line.substr(0, name.size()), name);

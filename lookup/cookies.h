@@ -16,8 +16,11 @@ namespace qql::cookies {
 inline constexpr std::size_t kMaxCount = 3000;
 inline constexpr std::size_t kMaxBytes = std::size_t{1} << 20;  // names and values of all
 
-// Sets a handle, new or just reset, to keep its cookies in the process's store.
+// Sets a new handle to keep its cookies in the process's store.
 void attach(CURL* h);
+
+// Resets an attached handle to libcurl's defaults (curl_easy_reset), the store kept.
+void reset(CURL* h);
 
 // Whether a line of an answer's head sets a cookie (so that the store may have grown).
 bool setsCookie(std::string_view headerLine);

@@ -108,8 +108,7 @@ Timeouts timeouts() {
 }
 
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse) {
-    curl_easy_reset(h);
-    cookies::attach(h);
+    cookies::reset(h);
     const url::Parts& parts = x.parts;
     const Text address = curlAddress(parts);
     const Text proxy = proxy::forRequest(parts.scheme, parts.host);
