@@ -33,6 +33,8 @@ for name, text in {
     "redirect_abs": "http://h/a\nhttps://other/z",
     "redirect_ftp": "http://h/a\nftp://h/file",
     "redirect_scheme_rel": "http://h/a\n//x.example/p",
+    "redirect_raw": "http://h:81/a/b?c\n../x y/\xd6\xd0?q#f",
+    "redirect_creds": "http://h/a\nhttps://u:p@[::1]:8443/z",
 }.items():
     seed("url_split_fuzz", name, text.encode("latin-1"))
 
@@ -44,14 +46,6 @@ for name, text in {
 }.items():
     seed("settings_file_fuzz", name, text)
 
-for name, text in {
-    "ok": b"HTTP/1.1 200 OK\r\nContent-Length: 12\r\nContent-Type: image/gif\r\n\r\n",
-    "redirect": b"HTTP/1.0 302 Found\r\nLocation: ../x y/\xd6\xd0?q#f\r\n\r\n",
-    "absolute": b"HTTP/1.0 301 Moved\r\nLocation: https://u:p@[::1]:8443/z\r\n\r\n",
-    "interim": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 307 T\r\nlocation: //o/p\r\ncontent-length: 5\r\n\r\n",
-    "lengths": b"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 99999999999999999999\r\n\r\n",
-}.items():
-    seed("response_head_fuzz", name, text)
 
 
 def bmp(width, height, bpp, compression, pixels, palette=b"", masks=b""):

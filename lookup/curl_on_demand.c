@@ -1,10 +1,10 @@
-// The libcurl entry points the fetch calls (the easy interface, and the multi interface for many
-// requests at once), defined here and forwarded to libcurl.so.4, which is opened the first time
-// one of them is called. Linked at start, libcurl and the many libraries it
-// pulls in (TLS, compression, name lookup, ...) would be loaded and relocated before main() on
-// every start, although most starts fetch nothing before the user clicks. Without the library the
-// fetch gets no handle: every lookup then has its quiet outcome (nothing fetched), and one line on
-// standard error says why.
+// The libcurl entry points the fetch calls (the easy interface, the multi interface for many
+// requests at once, and the share interface for the cookies they share), defined here and forwarded
+// to libcurl.so.4, which is opened the first time one of them is called. Linked at start, libcurl
+// and the many libraries it pulls in (TLS, compression, name lookup, ...) would be loaded and
+// relocated before main() on every start, although most starts fetch nothing before the user
+// clicks. Without the library the fetch gets no handle: every lookup then has its quiet outcome
+// (nothing fetched), and one line on standard error says why.
 //
 // Written in C because the two variadic entry points take an enum before their "...": C++ makes
 // va_start on such a parameter undefined (an enum is promoted), C does not (it is compatible with
@@ -30,6 +30,11 @@ struct Api {
     CURLcode (*easyPerform)(CURL*);
     CURLcode (*easySetopt)(CURL*, CURLoption, ...);
     CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...);
+    CURLHcode (*easyHeader)(CURL*, const char*, size_t, unsigned, int, struct curl_header**);
+    void (*slistFreeAll)(struct curl_slist*);
+    CURLSH* (*shareInit)(void);
+    CURLSHcode (*shareSetopt)(CURLSH*, CURLSHoption, ...);
+    CURLSHcode (*shareCleanup)(CURLSH*);
     CURLM* (*multiInit)(void);
     CURLMcode (*multiCleanup)(CURLM*);
     CURLMcode (*multiAddHandle)(CURLM*, CURL*);
@@ -70,6 +75,11 @@ static void load(void) {
                 RESOLVE(library, "curl_easy_perform", a->easyPerform) &&
                 RESOLVE(library, "curl_easy_setopt", a->easySetopt) &&
                 RESOLVE(library, "curl_easy_getinfo", a->easyGetinfo) &&
+                RESOLVE(library, "curl_easy_header", a->easyHeader) &&
+                RESOLVE(library, "curl_slist_free_all", a->slistFreeAll) &&
+                RESOLVE(library, "curl_share_init", a->shareInit) &&
+                RESOLVE(library, "curl_share_setopt", a->shareSetopt) &&
+                RESOLVE(library, "curl_share_cleanup", a->shareCleanup) &&
                 RESOLVE(library, "curl_multi_init", a->multiInit) &&
                 RESOLVE(library, "curl_multi_cleanup", a->multiCleanup) &&
                 RESOLVE(library, "curl_multi_add_handle", a->multiAddHandle) &&
@@ -142,6 +152,54 @@ CURLcode curl_easy_getinfo(CURL* h, CURLINFO info, ...) {
     CURLcode result = api()->easyGetinfo(h, info, va_arg(args, void*));
     va_end(args);
     return result;
+}
+
+CURLHcode curl_easy_header(CURL* h, const char* name, size_t index, unsigned origin, int request,
+                           struct curl_header** header) {
+    return h != NULL ? api()->easyHeader(h, name, index, origin, request, header)
+                     : CURLHE_BAD_ARGUMENT;
+}
+
+// A list comes only from a loaded library.
+void curl_slist_free_all(struct curl_slist* list) {
+    if (list != NULL) api()->slistFreeAll(list);
+}
+
+CURLSH* curl_share_init(void) {
+    return api()->loaded ? api()->shareInit() : NULL;
+}
+
+// The value's type follows from the option, as in libcurl's own reading of it.
+CURLSHcode curl_share_setopt(CURLSH* s, CURLSHoption option, ...) {
+    if (s == NULL) return CURLSHE_INVALID;
+    va_list args;
+    va_start(args, option);
+    CURLSHcode result;
+    switch (option) {
+        case CURLSHOPT_SHARE:
+        case CURLSHOPT_UNSHARE:
+            result = api()->shareSetopt(s, option, va_arg(args, int));
+            break;
+        case CURLSHOPT_LOCKFUNC: {
+            curl_lock_function f = va_arg(args, curl_lock_function);
+            result = api()->shareSetopt(s, option, f);
+            break;
+        }
+        case CURLSHOPT_UNLOCKFUNC: {
+            curl_unlock_function f = va_arg(args, curl_unlock_function);
+            result = api()->shareSetopt(s, option, f);
+            break;
+        }
+        default:
+            result = api()->shareSetopt(s, option, va_arg(args, void*));
+            break;
+    }
+    va_end(args);
+    return result;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* s) {
+    return s != NULL ? api()->shareCleanup(s) : CURLSHE_INVALID;
 }
 
 CURLM* curl_multi_init(void) {

@@ -15,8 +15,8 @@ namespace {
 using std::chrono::milliseconds;
 using transfer::Clock;
 
-// The one client handle: opened by the first fetch and kept until the program ends. The cookies
-// are not libcurl's (its store has no bound): they live in the program's cookie jar.
+// The one client handle: opened by the first fetch and kept until the program ends. Its cookies
+// are in the store that every transfer of the process shares.
 class Client {
 public:
     static CURL* handle() {
@@ -81,7 +81,7 @@ Bytes fetch(std::string_view address) {
         if (x.failure) std::rethrow_exception(x.failure);
         transfer::finish(x);
         if (result != CURLE_OK || hop == transfer::kMaxRedirects) break;
-        std::optional<url::Parts> next = transfer::redirectTarget(x.head, x.parts);
+        std::optional<url::Parts> next = transfer::redirectTarget(h, x.parts);
         if (!next) break;
         x.parts = std::move(*next);
     }

@@ -177,13 +177,14 @@ struct Asker::State {
     }
 
     void finish(Slot& s, CURLcode code) {
-        giveBack(s.handle);
+        CURL* h = s.handle;  // what libcurl read of the answer stays there until its next request
+        giveBack(h);
         s.handle = nullptr;
         if (s.x.failure) std::rethrow_exception(s.x.failure);
         transfer::finish(s.x);
         if (code != CURLE_OK) {
             s.answer = notAsked(failureReason(code, s.x, limits));
-        } else if (auto next = transfer::redirectTarget(s.x.head, s.x.parts)) {
+        } else if (auto next = transfer::redirectTarget(h, s.x.parts)) {
             if (++s.hop > transfer::kMaxRedirects) {
                 s.answer =
                     notAsked("more than " + std::to_string(transfer::kMaxRedirects) + " redirects");
@@ -192,7 +193,7 @@ struct Asker::State {
                 start(s);
             }
         } else {
-            const int status = s.x.head.status();
+            const int status = transfer::status(h);
             if (status == 0)
                 s.answer = notAsked("the answer has no HTTP status line");
             else if (status < 200 || status > 299)

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "hooks/hooks.h"
-#include "lookup/cookie_jar.h"
+#include "lookup/cookies.h"
 #include "lookup/gbk.h"
 #include "lookup/proxy.h"
 
@@ -29,6 +29,15 @@ int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_
     return x.idleTripped ? 1 : 0;  // non-zero ends the transfer
 }
 
+// How much to reserve ahead for the body of the answer coming in on h: its Content-Length as
+// libcurl read it, never more than the limit, and nothing when none is declared.
+std::size_t declaredLength(CURL* h) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return 0;
+    return static_cast<std::size_t>(std::min<curl_off_t>(length, kMaxBody));
+}
+
 // Appends a piece of the body. The block is sized once from the Content-Length where there is
 // one (never beyond the limit), and grows by doubling otherwise: growing a block of this
 // allocator a piece at a time costs more than the transfer itself.
@@ -37,7 +46,7 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     Bytes& bytes = x.bytes;
     try {
         if (bytes.empty())  // the first piece of this answer's body
-            bytes.reserve(http::reserveFor(x.head.contentLength(), kMaxBody));
+            bytes.reserve(declaredLength(x.handle));
         const std::size_t take = std::min(size, kMaxBody - bytes.size());
         const std::size_t old = bytes.size();
         if (bytes.capacity() < old + take)
@@ -51,25 +60,12 @@ std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     }
 }
 
-// Header lines are bytes too: they keep the idle watch quiet.
+// Header lines are bytes too: they keep the idle watch quiet. libcurl reads them itself.
 std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     x.lastByte = Clock::now();
-    const std::string_view line(data, size);
-    x.head.line(line);
-    if (const std::optional<std::string_view> cookie = http::setCookieValue(line)) {
-        try {
-            x.setCookies.emplace_back(*cookie);
-        } catch (...) {
-            x.failure = std::current_exception();
-            return 0;
-        }
-    }
+    if (cookies::setsCookie(std::string_view(data, size))) x.setCookies = true;
     return size;
-}
-
-http::CookieOrigin originOf(const Exchange& x) {
-    return {x.parts.host, x.path, x.parts.scheme == url::Scheme::Https};
 }
 
 Text decimal(unsigned value) {
@@ -101,8 +97,9 @@ Text curlAddress(const url::Parts& parts) {
 }  // namespace
 
 CURL* newHandle() {
-    // The cookies are not libcurl's (its store has no bound): they live in the program's jar.
-    return curl_easy_init();
+    CURL* h = curl_easy_init();
+    cookies::attach(h);  // from the first handle on, so that the store outlives every handle
+    return h;
 }
 
 Timeouts timeouts() {
@@ -111,7 +108,7 @@ Timeouts timeouts() {
 }
 
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse) {
-    curl_easy_reset(h);
+    cookies::reset(h);
     const url::Parts& parts = x.parts;
     const Text address = curlAddress(parts);
     const Text proxy = proxy::forRequest(parts.scheme, parts.host);
@@ -137,13 +134,8 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     x.lastByte = Clock::now();
     x.seen = 0;
     x.idleTripped = false;
-    x.head = {};
     x.bytes.clear();
-    x.setCookies.clear();
-    x.path = parts.target();
-    const std::string cookies =
-        http::programCookieJar().header(originOf(x), http::CookieJar::clockNow());
-    curl_easy_setopt(h, CURLOPT_COOKIE, cookies.empty() ? nullptr : cookies.c_str());
+    x.setCookies = false;
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -162,15 +154,29 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
 }
 
 void finish(Exchange& x) {
-    http::CookieJar& jar = http::programCookieJar();
-    for (const std::string& c : x.setCookies)
-        jar.store(c, originOf(x), http::CookieJar::clockNow());
-    x.setCookies.clear();
+    if (x.setCookies) cookies::bound();
+    x.setCookies = false;
 }
 
-std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from) {
-    if (head.status() < 300 || head.status() > 399 || head.location().empty()) return std::nullopt;
-    return url::split(url::resolve(from, head.location()));
+int status(CURL* h) {
+    long code = 0;
+    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
+    return static_cast<int>(code);
+}
+
+// The status and the Location are libcurl's reading; where it leads is not. libcurl's own
+// redirect address (CURLINFO_REDIRECT_URL) encodes the spaces and high bytes of a Location and
+// follows any scheme it knows, while the tool resolves the Location's raw bytes by its own
+// address rules and follows only http and https (url::split refuses the rest).
+std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
+    const int code = status(h);
+    if (code < 300 || code > 399) return std::nullopt;
+    curl_header* location = nullptr;
+    // The first Location of the last answer: not of an interim one, nor of a proxy's.
+    if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK ||
+        location->value == nullptr || location->value[0] == '\0')
+        return std::nullopt;
+    return url::split(url::resolve(from, location->value));
 }
 
 }  // namespace qql::transfer

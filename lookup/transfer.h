@@ -9,10 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "lookup/response_head.h"
 #include "lookup/url_split.h"
 #include "memory/heap.h"
 
@@ -50,12 +47,9 @@ enum class Reuse { No, Yes };
 // it: libcurl holds pointers to it.
 struct Exchange {
     url::Parts parts;
-    http::ResponseHead head;
     Bytes bytes;
-    // The cookies: the request's origin in the program's cookie jar (its path viewed there),
-    // and the Set-Cookie values of the answer, kept by finish().
-    Text path;
-    std::vector<std::string> setCookies;
+    // Whether the answer set cookies: only then may the store have passed its bound.
+    bool setCookies = false;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
     std::exception_ptr failure;
     // The idle watch: no byte for limits.idle once connected (connecting has a limit of its
@@ -70,15 +64,18 @@ struct Exchange {
 
 // Resets the handle (made by newHandle) to libcurl's defaults, so that nothing of an earlier
 // request goes with this one (its credentials, the auth method a server picked, its proxy or
-// target), and sets it up to run x's request within `left`, with the cookies of the program's
-// cookie jar for it.
+// target), and sets it up to run x's request within `left`, with the process's cookies.
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse);
 
-// After libcurl has ended x's request, well or not: the cookies its answer set go into the jar
-// (the head arrived, whatever came after it).
+// After libcurl has ended x's request, well or not: the cookie store back within its bound.
 void finish(Exchange& x);
 
-// Where a redirect answer leads, if it is one that is followed.
-std::optional<url::Parts> redirectTarget(const http::ResponseHead& head, const url::Parts& from);
+// The status of the answer that came last on h, as libcurl read it: 0 when there was none or it
+// had no status line (HTTP/0.9).
+int status(CURL* h);
+
+// Where the answer that came last on h (for x's request) leads, if it is a redirect that is
+// followed.
+std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from);
 
 }  // namespace qql::transfer

@@ -8,8 +8,6 @@ qql_add_test(fetch_without_curl_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_w
              LIBS qql_lookup ${CMAKE_DL_LIBS} LABELS fetch)
 qql_add_test(fetch_actions_test QT SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fetch_actions_test.cpp LIBS qql_shell
              LABELS fetch TIMEOUT 300)
-qql_add_test(cookie_jar_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cookie_jar_test.cpp LIBS qql_lookup
-             LABELS fetch)
 # The settings file's lines and where it is looked for.
 qql_add_test(settings_file_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/settings_file_test.cpp
              LIBS qql_lookup Qt6::Core LABELS fetch)

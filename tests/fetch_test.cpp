@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,8 @@
 #include <vector>
 
 #include "hooks/test_hooks.h"
+#include "lookup/cookies.h"
 #include "lookup/proxy.h"
-#include "lookup/response_head.h"
 #include "memory/heap.h"
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
@@ -245,6 +246,14 @@ TEST_F(Fetch, FollowsRedirectsThroughItsOwnResolution) {
     }
 }
 
+// The first Location of an answer counts, its white space trimmed.
+TEST_F(Fetch, FollowsTheFirstLocation) {
+    server.route("/two", test::reply(302, "moved", {"Location:  /first ", "Location: /second"}));
+    server.route("/first", test::reply(200, "first"));
+    server.route("/second", test::reply(200, "second"));
+    EXPECT_EQ(get(server.url("/two")), "first");
+}
+
 TEST_F(Fetch, RedirectsNotFollowedGiveTheirOwnBody) {
     const std::string cases[][2] = {
         {"ftp://" + server.host() + "/x", "to ftp"},
@@ -304,25 +313,156 @@ TEST_F(Fetch, CookiesGoWithLaterRequestsAndRedirectHops) {
     EXPECT_NE(hopCookies.find("flavour=plain"), std::string::npos) << hopCookies;
 }
 
-// A service that sets 50 new cookies of 4 KiB with every answer: what the store keeps for it,
-// and so what every later request carries, stops growing at the domain's 50, the newest.
-TEST_F(Fetch, CookiesOfAFloodingServiceStayBounded) {
-    int answers = 0;
-    server.route("/flood", [&](const test::Request&) {
+// The cookies of one page, set through the proxy so that the hosts can have names, each case on
+// a domain of its own: the host and path they go back to, and how they expire.
+TEST_F(Fetch, CookiesKeepToTheirHostAndPath) {
+    const ScopedEnv proxy("http_proxy", "http://" + server.host());
+    struct Case {
+        const char* name;
+        std::vector<std::string> set;  // by the page http://www.{d}/dir/page.html?x=1
+        std::string to;                // "{d}": the case's own domain
+        std::vector<std::string> sent;
+    };
+    const std::string kPage = "http://www.{d}/dir/page.html?x=1";
+    const std::string expired = "Expires=Thu, 01 Jan 1970 00:00:01 GMT";
+    const Case cases[] = {
+        {"back to the same page", {"a=1"}, kPage, {"a=1"}},
+        {"default path: the page's folder", {"a=1"}, "http://www.{d}/dir/other", {"a=1"}},
+        {"not above the default path", {"a=1"}, "http://www.{d}/", {}},
+        {"not to a folder that only begins alike", {"a=1"}, "http://www.{d}/directory", {}},
+        {"Path of its own", {"a=1; Path=/"}, "http://www.{d}/x", {"a=1"}},
+        {"host only: not to a sub-domain", {"a=1"}, "http://m.www.{d}/dir/", {}},
+        {"host names in any case", {"a=1"}, "http://WWW.{d}/dir/", {"a=1"}},
+        {"Domain: sub-domains too", {"a=1; Domain=.{d}; Path=/"}, "http://m.{d}/", {"a=1"}},
+        {"Domain: not another domain", {"a=1; Domain={d}; Path=/"}, "http://{d}.other/", {}},
+        {"Domain the host is not in: refused",
+         {"a=1; Domain=other.example; Path=/"},
+         "http://other.example/",
+         {}},
+        {"Secure: not over http", {"a=1; Secure"}, kPage, {}},
+        {"set again: replaced", {"a=1", "b=2", "a=3"}, kPage, {"a=3", "b=2"}},
+        {"Max-Age 0 removes", {"a=1", "a=; Max-Age=0"}, kPage, {}},
+        {"Expires in the past removes", {"a=1", "a=; " + expired}, kPage, {}},
+        {"Expires in the future", {"a=1; Expires=Wed, 01 Jan 2031 00:00:00 GMT"}, kPage, {"a=1"}},
+        {"Max-Age over Expires", {"a=1; Max-Age=60; " + expired}, kPage, {"a=1"}},
+        {"name and value past 4096 bytes: refused", {"a=" + std::string(4096, 'v')}, kPage, {}},
+        {"a long one: taken",
+         {"a=" + std::string(4000, 'v')},
+         kPage,
+         {"a=" + std::string(4000, 'v')}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string domain = "qq" + std::to_string(n++) + ".example";
+        const auto on = [&](std::string text) {
+            for (std::size_t at; (at = text.find("{d}")) != std::string::npos;)
+                text.replace(at, 3, domain);
+            return text;
+        };
+        server.reset();
         std::vector<std::string> headers;
-        for (int i = 0; i < 50; ++i)
-            headers.push_back("Set-Cookie: f" + std::to_string(answers * 50 + i) + "=" +
-                              std::string(4000, 'v') + "; Path=/flood");
-        ++answers;
-        return test::reply(200, "flood", headers);
-    });
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(get(server.url("/flood")), "flood");
-    const auto r = server.requests();
-    ASSERT_EQ(r.size(), 8u);
-    const std::string last = r.back().header("Cookie");
-    EXPECT_EQ(std::count(last.begin(), last.end(), '='), 50) << "cookies sent";
-    EXPECT_NE(last.find("f349="), std::string::npos) << "the newest of the last answer but one";
-    EXPECT_EQ(last.find("f299="), std::string::npos) << "an older one";
+        for (const std::string& line : c.set) headers.push_back("Set-Cookie: " + on(line));
+        server.route(on(kPage), test::reply(200, "page", headers));
+        server.fallback([](const test::Request&) { return test::reply(200, "elsewhere"); });
+        get(on(kPage));
+        get(on(c.to));
+        const auto r = server.requests();
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_FALSE(r[0].hasHeader("Cookie"));
+        // The order of several is libcurl's.
+        std::vector<std::string> sent;
+        const std::string header = r[1].header("Cookie");
+        for (std::size_t from = 0; from < header.size();) {
+            const std::size_t end = std::min(header.find("; ", from), header.size());
+            sent.push_back(header.substr(from, end - from));
+            from = end + 2;
+        }
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(sent, c.sent);
+    }
+}
+
+// A cookie for a public suffix would go to every site under it: it is refused, while one for the
+// site's own domain goes to that domain's hosts and to no other site.
+TEST_F(Fetch, ACookieForAPublicSuffixGoesNowhere) {
+    const ScopedEnv proxy("http_proxy", "http://" + server.host());
+    server.route("http://show.example.com/set",
+                 test::reply(200, "set",
+                             {"Set-Cookie: site=1; Domain=example.com; Path=/",
+                              "Set-Cookie: suffix=1; Domain=com; Path=/"}));
+    server.route("http://show.example.co.uk/set",
+                 test::reply(200, "set", {"Set-Cookie: suffix=2; Domain=co.uk; Path=/"}));
+    server.fallback([](const test::Request&) { return test::reply(200, "page"); });
+    EXPECT_EQ(get("http://show.example.com/set"), "set");
+    EXPECT_EQ(get("http://show.example.co.uk/set"), "set");
+    const struct {
+        const char* to;
+        const char* sent;
+    } cases[] = {
+        {"http://www.example.com/", "site=1"},
+        {"http://show.example.com/", "site=1"},
+        {"http://other.com/", ""},
+        {"http://other.co.uk/", ""},
+        {"http://show.example.co.uk/", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(get(c.to), "page");
+        EXPECT_EQ(server.requests().back().header("Cookie"), c.sent) << c.to;
+    }
+}
+
+// A service that sets 50 new cookies with every answer, large ones or many small ones: however
+// many answers come, the store stays within its bound, the oldest going first, and a request
+// they all go to carries no more than libcurl puts into one. Each answer's last cookie marks it,
+// on a path of its own, so that whether the answer is still there can be asked.
+TEST_F(Fetch, CookiesOfAFloodingServiceStayBounded) {
+    const struct {
+        const char* name;
+        std::size_t valueBytes;
+        int answers;
+        int firstKept;  // the oldest answer whose mark is still sent
+    } cases[] = {
+        {"bound by bytes", 4000, 8, 2},
+        {"bound by count", 10, 70, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reset();
+        const std::string base = std::string("/flood-") + (c.valueBytes > 100 ? "big" : "small");
+        int answers = 0;
+        server.route(base, [&](const test::Request&) {
+            const std::string k = std::to_string(answers++);
+            std::vector<std::string> headers;
+            for (int i = 0; i < 49; ++i)
+                headers.push_back("Set-Cookie: f" + k + "_" + std::to_string(i) + "=" +
+                                  std::string(c.valueBytes, 'v') + "; Path=" + base + "/all");
+            headers.push_back("Set-Cookie: mark" + k + "=1; Path=" + base + "/mark" + k);
+            return test::reply(200, "flood", headers);
+        });
+        for (int i = 0; i < c.answers; ++i) {
+            ASSERT_EQ(get(server.url(base)), "flood");
+            const cookies::Totals t = cookies::totals();
+            ASSERT_LE(t.count, cookies::kMaxCount);
+            ASSERT_LE(t.bytes, cookies::kMaxBytes);
+        }
+        const cookies::Totals t = cookies::totals();
+        EXPECT_TRUE(t.count == cookies::kMaxCount || t.bytes > cookies::kMaxBytes - 4100)
+            << t.count << " cookies, " << t.bytes << " bytes: the store is not full";
+        get(server.url(base + "/all"));
+        for (int k = 0; k < c.answers; ++k) get(server.url(base + "/mark" + std::to_string(k)));
+        const auto r = server.requests();
+        ASSERT_EQ(r.size(), static_cast<std::size_t>(2 * c.answers + 1));
+        const std::string all = r[c.answers].header("Cookie");
+        EXPECT_NE(all.find("=v"), std::string::npos);
+        EXPECT_LE(all.size(), 8190u);
+        for (int k = 0; k < c.answers; ++k) {
+            const std::string sent = r[c.answers + 1 + k].header("Cookie");
+            EXPECT_EQ(sent.find("mark" + std::to_string(k) + "=1") != std::string::npos,
+                      k >= c.firstKept)
+                << "answer " << k;
+        }
+    }
 }
 
 TEST_F(Fetch, CredentialsOnlyWhenTheServerAsks) {
@@ -455,73 +595,6 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
     EXPECT_TRUE(proxy::takesAbsoluteTargets("https://proxy.invalid"));
     EXPECT_FALSE(proxy::takesAbsoluteTargets("SOCKS5h://s.invalid"));
     EXPECT_FALSE(proxy::takesAbsoluteTargets("socks4://s.invalid"));
-}
-
-// --- reading the answer's head -------------------------------------------------------------
-
-TEST(ResponseHead, ReadsStatusLengthAndLocationOfTheLastHead) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> lines;
-        int status;
-        std::optional<std::size_t> length;
-        std::string location;
-    };
-    const Case cases[] = {
-        {"plain", {"HTTP/1.0 200 OK\r\n", "Content-Length: 12\r\n", "\r\n"}, 200, 12, ""},
-        {"no reason", {"HTTP/1.1 302\r\n", "Location:  /next \r\n"}, 302, {}, "/next"},
-        {"name in any case",
-         {"HTTP/1.0 301 M\r\n", "lOcAtIoN: a\r\n", "CONTENT-length:7\r\n"},
-         301,
-         7,
-         "a"},
-        {"first location counts",
-         {"HTTP/1.0 302 M\r\n", "Location: a\r\n", "Location: b\r\n"},
-         302,
-         {},
-         "a"},
-        {"equal lengths",
-         {"HTTP/1.0 200 OK", "Content-Length: 5", "Content-Length: 5"},
-         200,
-         5,
-         ""},
-        {"unequal lengths",
-         {"HTTP/1.0 200 OK", "Content-Length: 5", "Content-Length: 6"},
-         200,
-         {},
-         ""},
-        {"signed length", {"HTTP/1.0 200 OK", "Content-Length: +5"}, 200, {}, ""},
-        {"negative length", {"HTTP/1.0 200 OK", "Content-Length: -1"}, 200, {}, ""},
-        {"list as length", {"HTTP/1.0 200 OK", "Content-Length: 5, 5"}, 200, {}, ""},
-        {"length past 64 bits",
-         {"HTTP/1.0 200 OK", "Content-Length: 99999999999999999999999"},
-         200,
-         {},
-         ""},
-        {"interim head forgotten",
-         {"HTTP/1.1 100 Continue", "Location: /old", "", "HTTP/1.1 200 OK", "Content-Length: 1"},
-         200,
-         1,
-         ""},
-        {"401 round forgotten",
-         {"HTTP/1.0 401 No", "Content-Length: 99", "", "HTTP/1.0 302 M", "Location: /in"},
-         302,
-         {},
-         "/in"},
-        {"status of four digits", {"HTTP/1.0 2000 OK"}, 0, {}, ""},
-        {"status with a letter", {"HTTP/1.0 2x0 OK"}, 0, {}, ""},
-        {"no head at all", {}, 0, {}, ""},
-    };
-    for (const Case& c : cases) {
-        http::ResponseHead head;
-        for (const std::string& line : c.lines) head.line(line);
-        EXPECT_EQ(head.status(), c.status) << c.name;
-        EXPECT_EQ(head.contentLength(), c.length) << c.name;
-        EXPECT_EQ(str(head.location()), c.location) << c.name;
-    }
-    EXPECT_EQ(http::reserveFor(std::nullopt, 100), 0u);
-    EXPECT_EQ(http::reserveFor(std::size_t{7}, 100), 7u);
-    EXPECT_EQ(http::reserveFor(std::size_t{1} << 40, 100), 100u);
 }
 
 // --- time-outs and limits ------------------------------------------------------------------
