@@ -112,8 +112,9 @@ Text Shell::numberText() {
     return number;
 }
 
-void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(title));
+void Shell::setMainTitle(std::string_view title) {
+    if (ui::ToolWindow* main = window(WindowId::Main))
+        main->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
@@ -133,15 +134,17 @@ void Shell::setWebUrl(WindowId id, const Text& url) {
 }
 
 void Shell::openAddress(const Text& address) {
-    openInBrowser(fromGbk(address));
+    openInBrowser(qstringOfGbk(address));
 }
 
 void Shell::enableXpLook() {
     ui::enableXpLook();
 }
 
-void Shell::showNotice(const Text& caption, const Text& text) {
-    ui::runMessageBox(QMessageBox::NoIcon, fromGbk(caption), fromGbk(text));
+void Shell::showNotice(std::string_view caption, std::string_view text) {
+    ui::runMessageBox(QMessageBox::NoIcon,
+                      QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace qql::app
