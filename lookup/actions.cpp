@@ -11,14 +11,23 @@
 
 namespace qql::actions {
 
+namespace {
+
+template <WindowId... windows>
+std::optional<WindowId> openedAmong(Action action) {
+    std::optional<WindowId> opened;
+    ((action == &open<windows> ? void(opened = windows) : void()), ...);
+    return opened;
+}
+
+}  // namespace
+
+std::optional<WindowId> windowOpenedBy(Action action) {
+    return openedAmong<WindowId::Main, WindowId::Pet, WindowId::Fortune>(action);
+}
+
 void closeMainWindow(Port& port) {
     port.destroyWindow(WindowId::Main);
-}
-void openPetWindow(Port& port) {
-    port.loadWindow(WindowId::Pet);
-}
-void openFortuneWindow(Port& port) {
-    port.loadWindow(WindowId::Fortune);
 }
 void closeFortuneWindow(Port& port) {
     port.destroyWindow(WindowId::Fortune);
