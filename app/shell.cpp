@@ -13,6 +13,7 @@
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
+#include "ui/utf8.h"
 #include "ui/web_view.h"
 #include "ui/xp_style.h"
 
@@ -113,8 +114,7 @@ Text Shell::numberText() {
 }
 
 void Shell::setMainTitle(std::string_view title) {
-    if (ui::ToolWindow* main = window(WindowId::Main))
-        main->setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(ui::fromUtf8(title));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
@@ -142,9 +142,7 @@ void Shell::enableXpLook() {
 }
 
 void Shell::showNotice(std::string_view caption, std::string_view text) {
-    ui::runMessageBox(QMessageBox::NoIcon,
-                      QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    ui::runMessageBox(QMessageBox::NoIcon, ui::fromUtf8(caption), ui::fromUtf8(text));
 }
 
 }  // namespace qql::app

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qql {
 
@@ -62,30 +63,56 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
+// What stands in the output for bytes the converter stopped at: a character of three UTF-8
+// bytes at most.
+struct Piece {
+    char bytes[3];
+    std::size_t size = 0;
+    void add(char b) { bytes[size++] = b; }
+};
+
 // All of `in` through `converter`. Where the converter stops at bytes it cannot convert,
-// `stuck(in, out)` appends what stands for them and says how many bytes of `in` that was.
+// `stuck(in, piece)` says what stands for them and how many bytes of `in` that was.
+constexpr std::size_t kPart = 64;
+
 template <class Stuck>
 Text convertAll(Converter& converter, std::string_view in, Stuck stuck) {
-    Text out;
+    Text out(in.size() * 3, '\0');  // the most either way: a byte of GBK as three of UTF-8
+    std::size_t used = 0;
     while (!in.empty()) {
-        const std::size_t used = out.size();
-        out.resize(used + in.size() * 3 + 4);  // GBK to UTF-8 grows a byte to three at most
         char* at = out.data() + used;
         std::size_t room = out.size() - used;
         bool whole = false;
         if (converter.usable()) {
-            whole = converter.convert(in, at, room);
-        } else {  // ASCII is the same on both sides; the rest is stuck
-            while (!in.empty() && static_cast<unsigned char>(in.front()) < 0x80) {
-                *at++ = in.front(), --room;
-                in.remove_prefix(1);
+            // A little at a time: where a character fails in a conversion of two steps, glibc
+            // goes back over all that the call was given to find it, so many such characters
+            // would cost their count times the length of the text.
+            std::string_view part = in.substr(0, kPart);
+            const std::size_t given = part.size();
+            whole = converter.convert(part, at, room);
+            const bool cut = !whole && errno == EINVAL && given < in.size() && part.size() < given;
+            in.remove_prefix(given - part.size());
+            if (cut || (whole && !in.empty())) {  // a character across the end of the part
+                used = out.size() - room;
+                continue;
             }
+        } else {  // ASCII is the same on both sides; the rest is stuck
+            for (; !in.empty() && static_cast<unsigned char>(in.front()) < 0x80 && room > 0;
+                 in.remove_prefix(1), --room)
+                *at++ = in.front();
         }
-        out.resize(out.size() - room);
+        used = out.size() - room;
         if (whole || in.empty()) break;
-        if (converter.usable() && errno == E2BIG) continue;
-        in.remove_prefix(stuck(in, out));
+        Piece piece;
+        if (room < sizeof piece.bytes || (converter.usable() && errno == E2BIG)) {
+            out.resize(out.size() * 2 + sizeof piece.bytes);
+            continue;
+        }
+        in.remove_prefix(stuck(in, piece));
+        out.replace(used, piece.size, piece.bytes, piece.size);
+        used += piece.size;
     }
+    out.resize(used);
     return out;
 }
 
@@ -120,66 +147,90 @@ bool isFree(unsigned char lead, unsigned char trail) {
     return !gbkToUtf8().convert(in, at, room);
 }
 
-// glibc's GBK leaves out the private-use characters U+E000..U+E864 that code page 936 (and Qt's
-// converter, which the tool used before) gives the pairs GBK leaves free, and U+F8F5 at the single
-// byte 0xFF. They are numbered in this order: the three user-defined areas whole, then each free
-// pair of the other areas, byte order within an area. A pair counts in the first area it lies in.
+// glibc's GBK lacks the private-use characters U+E000..U+E864 that code page 936 gives the
+// pairs GBK leaves free, and U+F8F5 at the single byte 0xFF; addresses have always carried
+// those bytes for them. They are numbered in this order: the pairs of the three user-defined
+// areas, then each pair that glibc's GBK has no character for in three more areas; byte order
+// within an area.
 struct Area {
     unsigned char firstLead, lastLead, firstTrail, lastTrail;
-    bool freeOnly;
     bool holds(unsigned char lead, unsigned char trail) const {
         return lead >= firstLead && lead <= lastLead && trail >= firstTrail && trail <= lastTrail;
     }
+    // A row's trail bytes (0x7F never is one) before `trail`, or all of them.
+    unsigned trailsBefore(unsigned trail) const {
+        return trail - firstTrail - (firstTrail <= 0x7F && trail > 0x7F ? 1 : 0);
+    }
+    unsigned size() const { return (lastLead - firstLead + 1u) * trailsBefore(lastTrail + 1u); }
 };
 // clang-format off
-constexpr Area kPrivateUseAreas[] = {
-    // leads       trails        only free pairs
-    {0xAA, 0xAF,   0xA1, 0xFE,   false},  // from U+E000
-    {0xF8, 0xFE,   0xA1, 0xFE,   false},  // from U+E234
-    {0xA1, 0xA7,   0x40, 0xA0,   false},  // from U+E4C6
-    {0xA1, 0xA9,   0x40, 0xFE,   true},   // from U+E766
-    {0xD7, 0xD7,   0xFA, 0xFE,   true},
-    {0xFE, 0xFE,   0x50, 0xA0,   true},
+constexpr Area kUserDefinedAreas[] = {
+    // leads      trails
+    {0xAA, 0xAF,  0xA1, 0xFE},  // from U+E000
+    {0xF8, 0xFE,  0xA1, 0xFE},  // from U+E234
+    {0xA1, 0xA7,  0x40, 0xA0},  // from U+E4C6
+};
+constexpr Area kAreasWithFreePairs[] = {
+    // leads      trails
+    {0xA1, 0xA9,  0x40, 0xFE},  // from U+E766; the third user-defined area lies within
+    {0xD7, 0xD7,  0xFA, 0xFE},
+    {0xFE, 0xFE,  0x50, 0xA0},
 };
 // clang-format on
 constexpr char32_t kFirstPrivateUse = 0xE000, kLastPrivateUse = 0xE864;
 constexpr char32_t kPrivateUseOfFF = 0xF8F5;
 
-// Calls `found(lead, trail, character)` for each private-use pair in order until it says true.
-template <class Found>
-void walkPrivateUse(Found found) {
-    char32_t c = kFirstPrivateUse;
-    for (auto area = std::begin(kPrivateUseAreas); area != std::end(kPrivateUseAreas); ++area)
-        for (unsigned lead = area->firstLead; lead <= area->lastLead; ++lead)
-            for (unsigned trail = area->firstTrail; trail <= area->lastTrail; ++trail) {
-                const auto l = static_cast<unsigned char>(lead);
-                const auto t = static_cast<unsigned char>(trail);
-                if (!isTrail(t)) continue;
-                if (std::any_of(std::begin(kPrivateUseAreas), area,
-                                [&](const Area& a) { return a.holds(l, t); }))
-                    continue;
-                if (area->freeOnly && !isFree(l, t)) continue;
-                if (found(l, t, c++)) return;
-            }
+using Pair = std::pair<unsigned char, unsigned char>;
+
+// The free pairs in order, found once: a character takes the place of its pair in the list.
+const std::vector<Pair>& freePairs() {
+    static const std::vector<Pair> pairs = [] {
+        std::vector<Pair> out;
+        for (const Area& area : kAreasWithFreePairs)
+            for (unsigned lead = area.firstLead; lead <= area.lastLead; ++lead)
+                for (unsigned trail = area.firstTrail; trail <= area.lastTrail; ++trail) {
+                    const Pair pair(static_cast<unsigned char>(lead),
+                                    static_cast<unsigned char>(trail));
+                    if (isTrail(pair.second) &&
+                        !kUserDefinedAreas[2].holds(pair.first, pair.second) &&
+                        isFree(pair.first, pair.second))
+                        out.push_back(pair);
+                }
+        return out;
+    }();
+    return pairs;
 }
 
-std::optional<std::pair<unsigned char, unsigned char>> pairOfPrivateUse(char32_t c) {
-    std::optional<std::pair<unsigned char, unsigned char>> pair;
-    if (c >= kFirstPrivateUse && c <= kLastPrivateUse)
-        walkPrivateUse([&](unsigned char lead, unsigned char trail, char32_t at) {
-            if (at == c) pair.emplace(lead, trail);
-            return at == c;
-        });
-    return pair;
+std::optional<Pair> pairOfPrivateUse(char32_t c) {
+    if (c < kFirstPrivateUse || c > kLastPrivateUse) return std::nullopt;
+    unsigned index = c - kFirstPrivateUse;
+    for (const Area& area : kUserDefinedAreas) {
+        if (index < area.size()) {
+            const unsigned perRow = area.trailsBefore(area.lastTrail + 1u);
+            unsigned trail = area.firstTrail + index % perRow;
+            if (trail >= 0x7F && area.firstTrail <= 0x7F) ++trail;
+            return Pair(static_cast<unsigned char>(area.firstLead + index / perRow),
+                        static_cast<unsigned char>(trail));
+        }
+        index -= area.size();
+    }
+    const std::vector<Pair>& free = freePairs();
+    if (index < free.size()) return free[index];
+    return std::nullopt;
 }
 
-std::optional<char32_t> privateUseOfPair(unsigned char lead, unsigned char trail) {
-    std::optional<char32_t> found;
-    walkPrivateUse([&](unsigned char l, unsigned char t, char32_t c) {
-        if (l == lead && t == trail) found = c;
-        return found.has_value();
-    });
-    return found;
+std::optional<char32_t> privateUseOfPair(Pair pair) {
+    char32_t first = kFirstPrivateUse;
+    for (const Area& area : kUserDefinedAreas) {
+        if (area.holds(pair.first, pair.second) && isTrail(pair.second))
+            return first + (pair.first - area.firstLead) * area.trailsBefore(area.lastTrail + 1u) +
+                   area.trailsBefore(pair.second);
+        first += area.size();
+    }
+    const std::vector<Pair>& free = freePairs();
+    const auto at = std::find(free.begin(), free.end(), pair);
+    if (at == free.end() || first + (at - free.begin()) > kLastPrivateUse) return std::nullopt;
+    return first + static_cast<char32_t>(at - free.begin());
 }
 
 // The character the UTF-8 at the start of `in` spells, and its length; nothing where the first
@@ -196,49 +247,49 @@ std::optional<std::pair<char32_t, std::size_t>> firstCharacter(std::string_view 
     return std::pair(c, std::min<std::size_t>(in.size(), 4) - rest.size());
 }
 
-void appendUtf8(Text& out, char32_t c) {
+void addUtf8(Piece& piece, char32_t c) {  // a character of the basic plane
     if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
+        piece.add(static_cast<char>(0xC0 | c >> 6));
     } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        piece.add(static_cast<char>(0xE0 | c >> 12));
+        piece.add(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
     }
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    piece.add(static_cast<char>(0x80 | (c & 0x3F)));
 }
 
 // What goes out for the character or bytes at the start of `utf8` that GBK has not.
-std::size_t gbkOfStuck(std::string_view utf8, Text& out) {
+std::size_t gbkOfStuck(std::string_view utf8, Piece& piece) {
     const auto character = firstCharacter(utf8);
     if (!character) {
-        out += '?';  // one for each byte that is no UTF-8
+        piece.add('?');  // one for each byte that is no UTF-8
         return 1;
     }
     const auto [c, length] = *character;
     if (const auto pair = pairOfPrivateUse(c)) {
-        out += static_cast<char>(pair->first);
-        out += static_cast<char>(pair->second);
+        piece.add(static_cast<char>(pair->first));
+        piece.add(static_cast<char>(pair->second));
     } else if (c == kPrivateUseOfFF) {
-        out += '\xFF';
+        piece.add('\xFF');
     } else if (!isIgnorable(c)) {
-        out += '?';
+        piece.add('?');
     }
     return length;
 }
 
 // What is read for the bytes at the start of `gbk` that glibc's GBK reads as nothing.
-std::size_t utf8OfStuck(std::string_view gbk, Text& out) {
+std::size_t utf8OfStuck(std::string_view gbk, Piece& piece) {
     const auto lead = static_cast<unsigned char>(gbk[0]);
     if (lead == 0xFF) {
-        appendUtf8(out, kPrivateUseOfFF);
+        addUtf8(piece, kPrivateUseOfFF);
         return 1;
     }
     if (gbk.size() == 1) return 1;  // a lead byte at the end, its pair never came
     const auto trail = static_cast<unsigned char>(gbk[1]);
     if (!isTrail(trail)) {
-        appendUtf8(out, 0xFFFD);
+        addUtf8(piece, 0xFFFD);
         return 1;
     }
-    appendUtf8(out, privateUseOfPair(lead, trail).value_or(0xFFFD));
+    addUtf8(piece, privateUseOfPair(Pair(lead, trail)).value_or(0xFFFD));
     return 2;
 }
 

@@ -15,10 +15,9 @@ Text join(std::initializer_list<std::string_view> pieces);
 // The bytes with every byte for which `encode` holds written as %XX (upper-case hex), appended.
 void appendPercentEncoded(Text& out, std::string_view bytes, bool (*encode)(unsigned char));
 
-// The one way into GBK, for what the user typed and for the built-in texts alike. The bytes
-// are those the tool has always sent: a character GBK cannot carry becomes "?", one that
-// Unicode says may be ignored becomes nothing, and so does each byte that is no UTF-8 become
-// one "?".
+// The one way into GBK, for what the user typed and for the built-in texts alike, with the
+// bytes the tool has always sent: "?" for a character GBK cannot carry and for each byte that
+// is no UTF-8, nothing for a character that Unicode says may be ignored.
 Text toGbk(std::string_view utf8);
 
 // The one way back: GBK bytes as UTF-8. A lead byte before a byte that cannot follow it is one

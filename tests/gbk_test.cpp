@@ -194,6 +194,25 @@ TEST(Gbk, BrokenUtf8BecomesWhatTheConverterMakesOfIt) {
     }
 }
 
+// Texts long enough to be converted a part at a time: runs of characters of one, two and three
+// bytes that lie across every place a part can end, between ones GBK lacks.
+TEST(Gbk, LongTextsConvertWhole) {
+    std::string run;
+    for (int i = 0; i < 40; ++i) run += "中·a";
+    run +=
+        "\U0001F600\u00AD\uE850\xFF"
+        "9\xE4\xB8";  // a character cut short
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        std::string utf8(shift, 'x');
+        while (utf8.size() < 4000) utf8 += run;
+        SCOPED_TRACE(shift);
+        const std::string gbk = bytesOf(toGbk(std::string_view(utf8)));
+        EXPECT_EQ(gbk, converterGbkOfUtf8(utf8));
+        EXPECT_EQ(qstringOfGbk(gbk), converterText(gbk));
+        EXPECT_EQ(qstringOfGbk(gbk + "\xD6"), converterText(gbk + "\xD6"));
+    }
+}
+
 TEST(Gbk, EveryPairOfBytesReadAsTheConverterReadsIt) {
     std::size_t differ = 0;
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "ui/utf8.h"
+
 namespace qql {
 
 Text toGbk(QStringView text) {
@@ -11,8 +13,7 @@ Text toGbk(QStringView text) {
 }
 
 QString qstringOfGbk(std::string_view gbk) {
-    const Text utf8 = fromGbk(gbk);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return ui::fromUtf8(fromGbk(gbk));
 }
 
 }  // namespace qql
