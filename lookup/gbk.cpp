@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,8 +13,9 @@ namespace qql {
 
 namespace {
 
-// One of glibc's iconv conversions. A descriptor is not to be used by two threads at once, so
-// each thread opens its own, the first time it converts, and closes it when it ends.
+// One of glibc's iconv conversions. A descriptor keeps state and is not to be shared between
+// threads, so each conversion opens its own: once the first has loaded the gconv module, opening
+// one costs about a tenth of a microsecond.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -43,19 +43,7 @@ private:
     iconv_t cd_;
 };
 
-Converter& utf8ToGbk() {
-    thread_local Converter converter("GBK", "UTF-8");
-    return converter;
-}
-Converter& gbkToUtf8() {
-    thread_local Converter converter("UTF-8", "GBK");
-    return converter;
-}
-Converter& utf8ToUtf32() {
-    thread_local Converter converter(
-        std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE", "UTF-8");
-    return converter;
-}
+constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 bool isAscii(std::string_view s) {
     for (const char c : s)
@@ -109,7 +97,7 @@ Text convertAll(Converter& converter, std::string_view in, Stuck stuck) {
             continue;
         }
         in.remove_prefix(stuck(in, piece));
-        out.replace(used, piece.size, piece.bytes, piece.size);
+        std::copy_n(piece.bytes, piece.size, out.data() + used);  // room was made above
         used += piece.size;
     }
     out.resize(used);
@@ -138,13 +126,13 @@ bool isTrail(unsigned char b) {
 }
 
 // Whether glibc's GBK has no character for the pair.
-bool isFree(unsigned char lead, unsigned char trail) {
+bool isFree(Converter& gbkToUtf8, unsigned char lead, unsigned char trail) {
     const char pair[] = {static_cast<char>(lead), static_cast<char>(trail)};
     std::string_view in(pair, 2);
     char out[8];
     char* at = out;
     std::size_t room = sizeof out;
-    return !gbkToUtf8().convert(in, at, room);
+    return !gbkToUtf8.convert(in, at, room);
 }
 
 // glibc's GBK lacks the private-use characters U+E000..U+E864 that code page 936 gives the
@@ -185,6 +173,7 @@ using Pair = std::pair<unsigned char, unsigned char>;
 // The free pairs in order, found once: a character takes the place of its pair in the list.
 const std::vector<Pair>& freePairs() {
     static const std::vector<Pair> pairs = [] {
+        Converter gbkToUtf8("UTF-8", "GBK");
         std::vector<Pair> out;
         for (const Area& area : kAreasWithFreePairs)
             for (unsigned lead = area.firstLead; lead <= area.lastLead; ++lead)
@@ -193,7 +182,7 @@ const std::vector<Pair>& freePairs() {
                                     static_cast<unsigned char>(trail));
                     if (isTrail(pair.second) &&
                         !kUserDefinedAreas[2].holds(pair.first, pair.second) &&
-                        isFree(pair.first, pair.second))
+                        isFree(gbkToUtf8, pair.first, pair.second))
                         out.push_back(pair);
                 }
         return out;
@@ -235,14 +224,14 @@ std::optional<char32_t> privateUseOfPair(Pair pair) {
 
 // The character the UTF-8 at the start of `in` spells, and its length; nothing where the first
 // byte starts no whole, shortest, non-surrogate sequence up to U+10FFFF.
-std::optional<std::pair<char32_t, std::size_t>> firstCharacter(std::string_view in) {
-    Converter& converter = utf8ToUtf32();
-    if (!converter.usable()) return std::nullopt;
+std::optional<std::pair<char32_t, std::size_t>> firstCharacter(Converter& utf8ToUtf32,
+                                                               std::string_view in) {
+    if (!utf8ToUtf32.usable()) return std::nullopt;
     char32_t c = 0;
     char* at = reinterpret_cast<char*>(&c);
     std::size_t room = sizeof c;
     std::string_view rest = in.substr(0, 4);
-    converter.convert(rest, at, room);
+    utf8ToUtf32.convert(rest, at, room);
     if (room != 0 || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
     return std::pair(c, std::min<std::size_t>(in.size(), 4) - rest.size());
 }
@@ -258,8 +247,8 @@ void addUtf8(Piece& piece, char32_t c) {  // a character of the basic plane
 }
 
 // What goes out for the character or bytes at the start of `utf8` that GBK has not.
-std::size_t gbkOfStuck(std::string_view utf8, Piece& piece) {
-    const auto character = firstCharacter(utf8);
+std::size_t gbkOfStuck(Converter& utf8ToUtf32, std::string_view utf8, Piece& piece) {
+    const auto character = firstCharacter(utf8ToUtf32, utf8);
     if (!character) {
         piece.add('?');  // one for each byte that is no UTF-8
         return 1;
@@ -321,12 +310,18 @@ void appendPercentEncoded(Text& out, std::string_view bytes, bool (*encode)(unsi
 // ASCII is itself on both sides: no converter is opened for it.
 Text toGbk(std::string_view utf8) {
     if (isAscii(utf8)) return Text(utf8);
-    return convertAll(utf8ToGbk(), utf8, gbkOfStuck);
+    Converter toGbk("GBK", "UTF-8");
+    std::optional<Converter> toUtf32;  // opened at the first character GBK lacks
+    return convertAll(toGbk, utf8, [&](std::string_view in, Piece& piece) {
+        if (!toUtf32) toUtf32.emplace(kUtf32, "UTF-8");
+        return gbkOfStuck(*toUtf32, in, piece);
+    });
 }
 
 Text fromGbk(std::string_view gbk) {
     if (isAscii(gbk)) return Text(gbk);
-    return convertAll(gbkToUtf8(), gbk, utf8OfStuck);
+    Converter toUtf8("UTF-8", "GBK");
+    return convertAll(toUtf8, gbk, utf8OfStuck);
 }
 
 }  // namespace qql
