@@ -13,6 +13,7 @@
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
+#include "ui/utf8.h"
 #include "ui/web_view.h"
 #include "ui/xp_style.h"
 
@@ -112,8 +113,8 @@ Text Shell::numberText() {
     return number;
 }
 
-void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(title));
+void Shell::setMainTitle(std::string_view title) {
+    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(ui::fromUtf8(title));
 }
 
 void Shell::setPicture(const Bytes& bytes) {
@@ -133,15 +134,15 @@ void Shell::setWebUrl(WindowId id, const Text& url) {
 }
 
 void Shell::openAddress(const Text& address) {
-    openInBrowser(fromGbk(address));
+    openInBrowser(qstringOfGbk(address));
 }
 
 void Shell::enableXpLook() {
     ui::enableXpLook();
 }
 
-void Shell::showNotice(const Text& caption, const Text& text) {
-    ui::runMessageBox(QMessageBox::NoIcon, fromGbk(caption), fromGbk(text));
+void Shell::showNotice(std::string_view caption, std::string_view text) {
+    ui::runMessageBox(QMessageBox::NoIcon, ui::fromUtf8(caption), ui::fromUtf8(text));
 }
 
 }  // namespace qql::app

@@ -35,14 +35,14 @@ public:
 
     // Port
     Text numberText() override;
-    void setMainTitle(const Text& title) override;
+    void setMainTitle(std::string_view title) override;
     void setPicture(const Bytes& bytes) override;
     void loadWindow(WindowId window) override;
     void destroyWindow(WindowId window) override;
     void setWebUrl(WindowId window, const Text& url) override;
     void openAddress(const Text& address) override;
     void enableXpLook() override;
-    void showNotice(const Text& caption, const Text& text) override;
+    void showNotice(std::string_view caption, std::string_view text) override;
 
 signals:
     // The last window is gone: the tool ends with this code.

@@ -11,14 +11,23 @@
 
 namespace qql::actions {
 
+namespace {
+
+template <WindowId... windows>
+std::optional<WindowId> openedAmong(Action action) {
+    std::optional<WindowId> opened;
+    ((action == &open<windows> ? void(opened = windows) : void()), ...);
+    return opened;
+}
+
+}  // namespace
+
+std::optional<WindowId> windowOpenedBy(Action action) {
+    return openedAmong<WindowId::Main, WindowId::Pet, WindowId::Fortune>(action);
+}
+
 void closeMainWindow(Port& port) {
     port.destroyWindow(WindowId::Main);
-}
-void openPetWindow(Port& port) {
-    port.loadWindow(WindowId::Pet);
-}
-void openFortuneWindow(Port& port) {
-    port.loadWindow(WindowId::Fortune);
 }
 void closeFortuneWindow(Port& port) {
     port.destroyWindow(WindowId::Fortune);
@@ -46,8 +55,8 @@ void query(Port& port) {
     const bool online = isOnlineReply(fetch(address::presence(port.numberText())));
     // The number is read once more rather than kept from the lookups: every text is released as
     // soon as its step is done. It reads the same, since the fetches block the window thread.
-    const Text caption =
-        join({"QQ:", port.numberText(), toGbk(online ? messages::kOnline : messages::kNotOnline)});
+    const Text caption = join(
+        {"QQ:", fromGbk(port.numberText()), online ? messages::kOnline : messages::kNotOnline});
     port.setMainTitle(caption);
 }
 
@@ -60,9 +69,8 @@ void openChat(Port& port) {
 
 void lookNoticeMakerSite(Port& port) {
     port.enableXpLook();
-    const Text caption = toGbk(messages::kNoticeCaption);
-    const Text text = join({toGbk(messages::kNoticeText), address::makerSite()});
-    port.showNotice(caption, text);
+    // The maker's site is ASCII, as every setting: UTF-8 as it stands.
+    port.showNotice(messages::kNoticeCaption, join({messages::kNoticeText, address::makerSite()}));
     port.openAddress(address::makerSite());
 }
 

@@ -2,15 +2,23 @@
 // lets nothing escape but heap::OutOfMemory / std::bad_alloc, which the shell treats as fatal.
 #pragma once
 
+#include <optional>
+
 #include "lookup/port.h"
 
 namespace qql::actions {
 
 using Action = void (*)(Port&);
 
+// Loads the window, or raises it where it is open already.
+template <WindowId window>
+void open(Port& port) {
+    port.loadWindow(window);
+}
+// The window the action opens, if it is an `open`.
+std::optional<WindowId> windowOpenedBy(Action action);
+
 void closeMainWindow(Port&);  // destroyed once the action has returned
-void openPetWindow(Port&);
-void openFortuneWindow(Port&);
 void closeFortuneWindow(Port&);
 void showPetPage(Port&);  // the pet page of the number, into the pet window's web view
 

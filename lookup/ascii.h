@@ -1,5 +1,5 @@
-// ASCII-only case folding for the protocol parts of addresses (schemes, host names): GBK bytes of
-// 0x80 and above are never letters here.
+// ASCII-only character classes and case folding for the protocol parts of addresses (schemes,
+// host names) and of the settings file: GBK bytes of 0x80 and above are never letters here.
 #pragma once
 
 #include <algorithm>
@@ -20,14 +20,19 @@ constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// White space of header lines: spaces, tabs and the line's own CR LF.
-constexpr bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+constexpr bool isAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-constexpr std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+// White space of header lines: spaces, tabs and the line's own CR LF.
+inline constexpr std::string_view kHeaderSpace = " \t\r\n";
+// Blanks within a line whose CR is a fault to report, not space to drop (the settings file).
+inline constexpr std::string_view kBlanks = " \t";
+
+// `s` without the bytes of `space` at either end.
+constexpr std::string_view trim(std::string_view s, std::string_view space = kHeaderSpace) {
+    while (!s.empty() && space.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+    while (!s.empty() && space.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
     return s;
 }
 

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "memory/heap.h"
@@ -17,15 +15,13 @@ Text join(std::initializer_list<std::string_view> pieces);
 // The bytes with every byte for which `encode` holds written as %XX (upper-case hex), appended.
 void appendPercentEncoded(Text& out, std::string_view bytes, bool (*encode)(unsigned char));
 
-// The one way into GBK, for what the user typed and for the built-in UTF-8 texts alike, with
-// the bytes Qt's GBK converter gives: characters that GBK cannot carry become "?".
-Text toGbk(std::u16string_view text);
-// UTF-8 is read as Qt reads it: each byte of a sequence that is no character is one
-// replacement character (so one "?"), and a byte order mark at the start is dropped.
+// The one way into GBK, for what the user typed and for the built-in texts alike, with the
+// bytes the tool has always sent: "?" for a character GBK cannot carry and for each byte that
+// is no UTF-8, nothing for a character that Unicode says may be ignored.
 Text toGbk(std::string_view utf8);
 
-// The text of GBK bytes made of ASCII and whole two-byte characters, as Qt's converter reads
-// them; nothing for any other bytes (which only the converter reads as it does).
-std::optional<std::u16string> knownFromGbk(std::string_view gbk);
+// The one way back: GBK bytes as UTF-8. A lead byte before a byte that cannot follow it is one
+// U+FFFD (the byte after it is read on its own), and a lead byte at the very end is nothing.
+Text fromGbk(std::string_view gbk);
 
 }  // namespace qql

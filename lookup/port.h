@@ -2,6 +2,8 @@
 // actions know nothing of Qt Widgets.
 #pragma once
 
+#include <string_view>
+
 #include "memory/heap.h"
 
 namespace qql {
@@ -14,7 +16,8 @@ public:
 
     // The whole current text of the main window's number box, as GBK.
     virtual Text numberText() = 0;
-    virtual void setMainTitle(const Text& title) = 0;
+    // The texts shown (titles, the notice) are UTF-8: no GBK byte is needed to show them.
+    virtual void setMainTitle(std::string_view title) = 0;
     // Sets the bytes as the picture of the main window's picture box (empty bytes included).
     virtual void setPicture(const Bytes& bytes) = 0;
 
@@ -29,7 +32,7 @@ public:
     // Switches the drawn XP look on for every button and edit box, now and later.
     virtual void enableXpLook() = 0;
     // A modal message box without icon and with one OK button; returns when it is dismissed.
-    virtual void showNotice(const Text& caption, const Text& text) = 0;
+    virtual void showNotice(std::string_view caption, std::string_view text) = 0;
 };
 
 }  // namespace qql

@@ -54,7 +54,7 @@ bool addressMatches(const Address& host, std::string_view entry) {
         if (digits.empty() || digits.size() > 3) return false;
         bits = 0;
         for (char c : digits) {
-            if (c < '0' || c > '9') return false;
+            if (!ascii::isDigit(c)) return false;
             bits = bits * 10 + static_cast<unsigned>(c - '0');
         }
         if (bits > net->bits) return false;

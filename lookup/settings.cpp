@@ -10,28 +10,26 @@ namespace qql::settings {
 
 namespace {
 
-struct Entry {
-    Key key;
-    const char* name;
-    std::string_view builtIn;
+// clang-format off
+constexpr Definition kDefinitions[] = {
+    // key                name in the file  CMake variable   holds         built in
+    {Key::PresenceHost,   "presence-host",  "PRESENCE_HOST", Kind::Host,    QQLOOKUP_SETTING_PRESENCE_HOST},
+    {Key::ShowHost,       "show-host",      "SHOW_HOST",     Kind::Host,    QQLOOKUP_SETTING_SHOW_HOST},
+    {Key::PortalHost,     "portal-host",    "PORTAL_HOST",   Kind::Host,    QQLOOKUP_SETTING_PORTAL_HOST},
+    {Key::SpaceDomain,    "space-domain",   "SPACE_DOMAIN",  Kind::Host,    QQLOOKUP_SETTING_SPACE_DOMAIN},
+    {Key::ChatHost,       "chat-host",      "CHAT_HOST",     Kind::Host,    QQLOOKUP_SETTING_CHAT_HOST},
+    {Key::MakerSite,      "maker-site",     "MAKER_SITE",    Kind::Host,    QQLOOKUP_SETTING_MAKER_SITE},
+    {Key::MakerNumber,    "maker-number",   "MAKER_NUMBER",  Kind::Number,  QQLOOKUP_SETTING_MAKER_NUMBER},
+    {Key::FortuneUrl,     "fortune-url",    "FORTUNE_URL",   Kind::Address, QQLOOKUP_SETTING_FORTUNE_URL},
 };
+// clang-format on
 
-constexpr Entry kEntries[] = {
-    {Key::PresenceHost, "PRESENCE_HOST", QQLOOKUP_SETTING_PRESENCE_HOST},
-    {Key::ShowHost, "SHOW_HOST", QQLOOKUP_SETTING_SHOW_HOST},
-    {Key::PortalHost, "PORTAL_HOST", QQLOOKUP_SETTING_PORTAL_HOST},
-    {Key::SpaceDomain, "SPACE_DOMAIN", QQLOOKUP_SETTING_SPACE_DOMAIN},
-    {Key::ChatHost, "CHAT_HOST", QQLOOKUP_SETTING_CHAT_HOST},
-    {Key::MakerSite, "MAKER_SITE", QQLOOKUP_SETTING_MAKER_SITE},
-    {Key::MakerNumber, "MAKER_NUMBER", QQLOOKUP_SETTING_MAKER_NUMBER},
-    {Key::FortuneUrl, "FORTUNE_URL", QQLOOKUP_SETTING_FORTUNE_URL},
-};
-
-const Entry& entry(Key key) {
-    for (const Entry& e : kEntries)
-        if (e.key == key) return e;
-    return kEntries[0];
+constexpr bool inKeyOrder() {
+    for (std::size_t k = 0; k < std::size(kDefinitions); ++k)
+        if (kDefinitions[k].key != static_cast<Key>(k)) return false;
+    return std::size(kDefinitions) == kKeyCount;
 }
+static_assert(inKeyOrder());
 
 // Read once, at the first setting asked for, and kept until the program ends.
 const FileValues& fromFiles() {
@@ -43,11 +41,15 @@ const FileValues& fromFiles() {
 
 }  // namespace
 
+std::span<const Definition> definitions() {
+    return kDefinitions;
+}
+
 std::string_view get(Key key) {
-    const Entry& e = entry(key);
-    if (const auto replaced = hooks::setting(e.name)) return *replaced;
+    const Definition& d = kDefinitions[static_cast<std::size_t>(key)];
+    if (const auto replaced = hooks::setting(d.variable)) return *replaced;
     if (const auto& fromFile = fromFiles()[key]) return *fromFile;
-    return e.builtIn;
+    return d.builtIn;
 }
 
 }  // namespace qql::settings

@@ -15,54 +15,16 @@ namespace qql::settings {
 
 namespace {
 
-enum class Kind {
-    Host,     // a host name or [IPv6] literal, with an optional :port
-    Address,  // an http:// or https:// address
-    Number,   // a QQ number: decimal digits
-};
-
-struct Name {
-    Key key;
-    std::string_view name;
-    Kind kind;
-};
-
-// clang-format off
-// key                   name in the file   what it holds
-constexpr Name kNames[] = {
-    {Key::PresenceHost,  "presence-host",   Kind::Host},
-    {Key::ShowHost,      "show-host",       Kind::Host},
-    {Key::PortalHost,    "portal-host",     Kind::Host},
-    {Key::SpaceDomain,   "space-domain",    Kind::Host},
-    {Key::ChatHost,      "chat-host",       Kind::Host},
-    {Key::MakerSite,     "maker-site",      Kind::Host},
-    {Key::MakerNumber,   "maker-number",    Kind::Number},
-    {Key::FortuneUrl,    "fortune-url",     Kind::Address},
-};
-// clang-format on
-static_assert(std::size(kNames) == kKeyCount);
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view trim(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
+using ascii::isDigit;
 
 bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_';
+    return ascii::isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_';
 }
 
 bool allOf(std::string_view s, bool (*ok)(char)) {
     for (const char c : s)
         if (!ok(c)) return false;
     return true;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 bool isPort(std::string_view s) {
@@ -138,9 +100,9 @@ std::optional<std::string> valueFault(Kind kind, std::string_view v) {
     return std::nullopt;
 }
 
-const Name* nameOf(std::string_view name) {
-    for (const Name& n : kNames)
-        if (n.name == name) return &n;
+const Definition* named(std::string_view name) {
+    for (const Definition& d : definitions())
+        if (d.fileName == name) return &d;
     return nullptr;
 }
 
@@ -202,15 +164,6 @@ void addFolders(std::vector<std::string>& out, std::string_view list) {
 
 }  // namespace
 
-std::string_view fileName(Key key) {
-    return kNames[static_cast<std::size_t>(key)].name;
-}
-
-std::optional<Key> keyNamed(std::string_view name) {
-    const Name* n = nameOf(name);
-    return n ? std::optional(n->key) : std::nullopt;
-}
-
 FileValues parseFile(std::string_view content, std::string_view name, const Report& report) {
     FileValues out;
     std::array<std::size_t, kKeyCount> setOn{};
@@ -226,19 +179,21 @@ FileValues parseFile(std::string_view content, std::string_view name, const Repo
             bad("longer than " + std::to_string(kMaxLine) + " bytes");
             continue;
         }
-        const std::string_view line = trim(raw);
+        // A CR before the line break is no blank: it stays, to be reported in a value.
+        const std::string_view line = ascii::trim(raw, ascii::kBlanks);
         if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
             bad("not NAME = VALUE");
             continue;
         }
-        const std::string_view key = trim(line.substr(0, equals));
-        const std::string_view value = trim(line.substr(equals + 1));
-        const Name* n = nameOf(key);
+        const std::string_view key = ascii::trim(line.substr(0, equals), ascii::kBlanks);
+        const std::string_view value = ascii::trim(line.substr(equals + 1), ascii::kBlanks);
+        const Definition* n = named(key);
         if (n == nullptr) {
             std::string known;
-            for (const Name& k : kNames) known.append(known.empty() ? "" : ", ").append(k.name);
+            for (const Definition& d : definitions())
+                known.append(known.empty() ? "" : ", ").append(d.fileName);
             std::string shown;
             for (const char c : key.substr(0, 64))
                 shown += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? c : '?';
@@ -247,11 +202,11 @@ FileValues parseFile(std::string_view content, std::string_view name, const Repo
         }
         const auto slot = static_cast<std::size_t>(n->key);
         if (const auto fault = valueFault(n->kind, value)) {
-            bad(std::string(n->name) + ": " + *fault);
+            bad(std::string(n->fileName) + ": " + *fault);
             continue;
         }
         if (setOn[slot] != 0) {
-            bad(std::string(n->name) + " is set on line " + std::to_string(setOn[slot]) +
+            bad(std::string(n->fileName) + " is set on line " + std::to_string(setOn[slot]) +
                 " already");
             continue;
         }

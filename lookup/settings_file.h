@@ -46,8 +46,4 @@ std::vector<std::string> searchPath();
 // Every file of the search path that exists, read and merged.
 FileValues readFiles(const std::vector<std::string>& files, const Report& report);
 
-// The name a key has in the file ("presence-host"), and the key of a name.
-std::string_view fileName(Key key);
-std::optional<Key> keyNamed(std::string_view name);
-
 }  // namespace qql::settings

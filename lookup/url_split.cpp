@@ -8,6 +8,9 @@ namespace qql::url {
 
 namespace {
 
+using ascii::isAlpha;
+using ascii::isDigit;
+
 // The fields the parts are taken into, each holding its text and the terminating NUL, so a part
 // may be one byte shorter than its field.
 constexpr std::size_t kHostField = 256;
@@ -18,13 +21,6 @@ constexpr std::size_t kPasswordField = 128;
 bool isControl(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x20 || b == 0x7F;
-}
-
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // The length of the scheme and its ':' at the start of s, or 0 when s does not begin with one.

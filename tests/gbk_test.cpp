@@ -27,7 +27,9 @@ QString converterText(const std::string& gbk) {
 
 TEST(Gbk, TextsBecomeWhatTheConverterMakesOfThem) {
     std::vector<QString> texts;
-    for (const std::string_view m : messages::kAll)
+    for (const std::string_view m :
+         {messages::kSiteName, messages::kNoticeCaption, messages::kNoticeText, messages::kOnline,
+          messages::kNotOnline})
         texts.push_back(QString::fromUtf8(m.data(), static_cast<qsizetype>(m.size())));
     texts.insert(texts.end(),
                  {
@@ -44,7 +46,7 @@ TEST(Gbk, TextsBecomeWhatTheConverterMakesOfThem) {
         const Text gbk = toGbk(t);
         EXPECT_EQ(std::string(gbk.begin(), gbk.end()), converterGbk(t));
         EXPECT_EQ(toGbk(t.toStdString()), gbk);  // from UTF-8 bytes alike
-        EXPECT_EQ(fromGbk(gbk), converterText(converterGbk(t)));
+        EXPECT_EQ(qstringOfGbk(gbk), converterText(converterGbk(t)));
     }
 }
 
@@ -60,12 +62,53 @@ TEST(Gbk, BytesReadAsTheConverterReadsThem) {
     };
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
-        EXPECT_EQ(fromGbk(bytes), converterText(bytes));
+        EXPECT_EQ(qstringOfGbk(bytes), converterText(bytes));
     }
 }
 
 std::string bytesOf(const Text& t) {
     return std::string(t.begin(), t.end());
+}
+
+// The private-use characters and the byte 0xFF, which the address has always carried with the
+// bytes of code page 936 although GBK as glibc knows it lacks them: the ends of each run, both
+// ways, and their neighbours outside, which GBK has no bytes for.
+TEST(Gbk, PrivateUseCharactersKeepTheirBytes) {
+    const struct {
+        char32_t character;
+        std::string gbk;
+    } cases[] = {
+        {0xE000, "\xAA\xA1"},  // the first user-defined area
+        {0xE233, "\xAF\xFE"},  //
+        {0xE234, "\xF8\xA1"},  // the second
+        {0xE4C5, "\xFE\xFE"},  //
+        {0xE4C6, "\xA1\x40"},  // the third, which has no trail byte 0x7F
+        {0xE504, "\xA1\x7E"},  //
+        {0xE505, "\xA1\x80"},  //
+        {0xE765, "\xA7\xA0"},  //
+        {0xE766, "\xA2\xAB"},  // then the pairs GBK leaves free, in order
+        {0xE76C, "\xA2\xE3"},  //
+        {0xE796, "\xA6\xF3"},  //
+        {0xE7BC, "\xA8\x96"},  //
+        {0xE7C7, "\xA8\xBC"},  //
+        {0xE7E7, "\xA9\x89"},  //
+        {0xE801, "\xA9\xF0"},  //
+        {0xE810, "\xD7\xFA"},  //
+        {0xE815, "\xFE\x50"},  //
+        {0xE844, "\xFE\x80"},  //
+        {0xE864, "\xFE\xA0"},  //
+        {0xF8F5, "\xFF"},      // a single byte
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUcs4(&c.character, 1);
+        SCOPED_TRACE(testing::PrintToString(c.gbk));
+        EXPECT_EQ(bytesOf(toGbk(text)), c.gbk);
+        EXPECT_EQ(bytesOf(toGbk("1" + text.toStdString() + "2")), "1" + c.gbk + "2");
+        EXPECT_EQ(qstringOfGbk(c.gbk), text);
+        EXPECT_EQ(qstringOfGbk("1" + c.gbk + "2"), "1" + text + "2");
+    }
+    for (const char32_t outside : {U'\uE865', U'\uF8F4', U'\uF8F6'})
+        EXPECT_EQ(bytesOf(toGbk(QString::fromUcs4(&outside, 1))), "?");
 }
 
 // What the command line does with an argument: Qt reads the locale's 8-bit text as UTF-8.
@@ -151,18 +194,37 @@ TEST(Gbk, BrokenUtf8BecomesWhatTheConverterMakesOfIt) {
     }
 }
 
+// Texts long enough to be converted a part at a time: runs of characters of one, two and three
+// bytes that lie across every place a part can end, between ones GBK lacks.
+TEST(Gbk, LongTextsConvertWhole) {
+    std::string run;
+    for (int i = 0; i < 40; ++i) run += "中·a";
+    run +=
+        "\U0001F600\u00AD\uE850\xFF"
+        "9\xE4\xB8";  // a character cut short
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        std::string utf8(shift, 'x');
+        while (utf8.size() < 4000) utf8 += run;
+        SCOPED_TRACE(shift);
+        const std::string gbk = bytesOf(toGbk(std::string_view(utf8)));
+        EXPECT_EQ(gbk, converterGbkOfUtf8(utf8));
+        EXPECT_EQ(qstringOfGbk(gbk), converterText(gbk));
+        EXPECT_EQ(qstringOfGbk(gbk + "\xD6"), converterText(gbk + "\xD6"));
+    }
+}
+
 TEST(Gbk, EveryPairOfBytesReadAsTheConverterReadsIt) {
     std::size_t differ = 0;
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead)
         for (unsigned trail = 0; trail <= 0xFF; ++trail) {
             const std::string bytes = {'a', static_cast<char>(lead), static_cast<char>(trail), 'b'};
-            if (fromGbk(bytes) != converterText(bytes) && differ++ < 10)
+            if (qstringOfGbk(bytes) != converterText(bytes) && differ++ < 10)
                 ADD_FAILURE() << std::hex << lead << " " << trail;
         }
     EXPECT_EQ(differ, 0u);
     for (unsigned b = 0; b <= 0xFF; ++b) {
         const std::string one(1, static_cast<char>(b));
-        EXPECT_EQ(fromGbk(one), converterText(one)) << b;
+        EXPECT_EQ(qstringOfGbk(one), converterText(one)) << b;
     }
 }
 

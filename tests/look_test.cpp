@@ -581,7 +581,7 @@ public:
         Shell::enableXpLook();
         log.push_back(qobject_cast<ui::XpStyle*>(QApplication::style()) ? "look on" : "no look");
     }
-    void showNotice(const Text& caption, const Text& text) override {
+    void showNotice(std::string_view caption, std::string_view text) override {
         log.push_back("notice");
         Shell::showNotice(caption, text);
         log.push_back("notice gone");

@@ -1,15 +1,19 @@
 #include "ui/gbk_text.h"
 
-#include <QStringDecoder>
-#include <optional>
+#include <QByteArray>
+
+#include "ui/utf8.h"
 
 namespace qql {
 
-QString fromGbk(std::string_view gbk) {
-    if (const std::optional<std::u16string> known = knownFromGbk(gbk))
-        return QString::fromUtf16(known->data(), static_cast<qsizetype>(known->size()));
-    QStringDecoder decoder("GBK");
-    return decoder.decode(QByteArrayView(gbk.data(), static_cast<qsizetype>(gbk.size())));
+Text toGbk(QStringView text) {
+    if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+    const QByteArray utf8 = text.toUtf8();
+    return toGbk(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QString qstringOfGbk(std::string_view gbk) {
+    return ui::fromUtf8(fromGbk(gbk));
 }
 
 }  // namespace qql

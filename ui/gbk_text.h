@@ -9,12 +9,10 @@
 
 namespace qql {
 
-inline Text toGbk(QStringView text) {
-    return toGbk(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())));
-}
+// A high surrogate at the very end has no character it could begin and is dropped; one alone
+// elsewhere becomes "?", as every character GBK cannot carry.
+Text toGbk(QStringView text);
 
-// What Qt's GBK converter reads from the bytes; the build-time table where it has them all, so
-// that ICU's converter data is paged in only for bytes that no character of the table makes.
-QString fromGbk(std::string_view gbk);
+QString qstringOfGbk(std::string_view gbk);
 
 }  // namespace qql

@@ -99,26 +99,14 @@ constexpr Binding kBindings[] = {
     // window            control  event           action
     {WindowId::Main,    "",       Event::Created, &actions::lookNoticeMakerSite},  // XP look, notice, maker's site in the browser
     {WindowId::Main,    "按钮1",  Event::Clicked, &actions::refresh},
-    {WindowId::Main,    "按钮2",  Event::Clicked, &actions::openPetWindow},
+    {WindowId::Main,    "按钮2",  Event::Clicked, &actions::open<WindowId::Pet>},
     {WindowId::Main,    "按钮3",  Event::Clicked, &actions::openSpace},
     {WindowId::Main,    "按钮4",  Event::Clicked, &actions::openChat},
     {WindowId::Main,    "按钮5",  Event::Clicked, &actions::closeMainWindow},
-    {WindowId::Main,    "按钮6",  Event::Clicked, &actions::openFortuneWindow},
+    {WindowId::Main,    "按钮6",  Event::Clicked, &actions::open<WindowId::Fortune>},
     {WindowId::Main,    "按钮7",  Event::Clicked, &actions::query},
     {WindowId::Pet,     "",       Event::Created, &actions::showPetPage},
     {WindowId::Fortune, "按钮1",  Event::Clicked, &actions::closeFortuneWindow},
-};
-// clang-format on
-
-// The actions that open a window, and the window each opens.
-// clang-format off
-constexpr struct {
-    actions::Action action;
-    WindowId opens;
-} kOpeners[] = {
-    // action                     opens
-    {&actions::openPetWindow,     WindowId::Pet},
-    {&actions::openFortuneWindow, WindowId::Fortune},
 };
 // clang-format on
 
@@ -147,10 +135,10 @@ std::string textOf(const ControlDef& def) {
 }
 
 bool opensWebWindow(actions::Action action) {
-    for (const auto& o : kOpeners)
-        if (o.action == action)
-            for (const ControlDef& c : windowDef(o.opens).controls)
-                if (c.kind == Kind::HtmlViewer) return true;
+    const std::optional<WindowId> opened = actions::windowOpenedBy(action);
+    if (!opened) return false;
+    for (const ControlDef& c : windowDef(*opened).controls)
+        if (c.kind == Kind::HtmlViewer) return true;
     return false;
 }
 
