@@ -5,3 +5,5 @@ qql_add_test(shell_display_test DISPLAY SOURCES shell_display_test.cpp LIBS qql_
 # Window managers that publish no frame sizes (twm), and no window manager at all.
 qql_add_test(frames_display_test DISPLAY WMS twm none SOURCES frames_display_test.cpp LIBS qql_shell
              TIMEOUT 300)
+# Natively on Wayland, under a headless weston: windows of a fixed size and Qt's own title bars.
+qql_add_test(wayland_display_test DISPLAY WMS weston SOURCES wayland_display_test.cpp LIBS qql_shell)

@@ -70,6 +70,13 @@ void ToolWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() != QEvent::WindowStateChange || !fitted_) return;
     if (!def_.maximizeButton) {
+        // Where the compositor sizes a maximised window, the window takes that size while it is
+        // maximised (the title bar there offers to put it back) and its own once put back.
+        if (compositorSizesMaximised()) {
+            if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+                resize(clientSizeFor(appliedMargins_));
+            return;
+        }
         // Some managers maximise a window on request whatever it offers (fluxbox): one that has
         // no maximise asks to be put back.
         if (windowState() & Qt::WindowMaximized) putBackFromMaximised(kAskAgainTries);
@@ -132,7 +139,7 @@ void ToolWindow::showCentred() {
     framesPublished_ = framesArePublished();
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     // On native Wayland the compositor places every window: no client can choose its place.
-    const bool placedByCompositor = QGuiApplication::platformName().startsWith(u"wayland");
+    const bool placedByCompositor = compositorSizesMaximised();
     if (s != nullptr && !placedByCompositor) {
         const QRect area = s->availableGeometry();
         framePos_ = QPoint(area.x() + (area.width() - def_.outerWidth) / 2,
@@ -199,9 +206,17 @@ QMargins ToolWindow::frame() const {
 // reaches (every X11 manager keeps to the step while the user drags); the step goes while the
 // window is maximised (changeEvent). Wayland knows no steps: there a drag on the frame the
 // toolkit draws still resizes the window.
+// Where the compositor sizes a maximised window (compositorSizesMaximised), a window without
+// maximise is held by its minimum alone: maximised anyway, it takes the compositor's size, and
+// put back (changeEvent) its own again.
 void ToolWindow::setClientSize(QSize client) {
-    if (!def_.maximizeButton) {
+    if (!def_.maximizeButton && !compositorSizesMaximised()) {
         setFixedSize(client);
+        return;
+    }
+    if (!def_.maximizeButton) {
+        setMinimumSize(client);
+        resize(client);
         return;
     }
     holdSize(client);

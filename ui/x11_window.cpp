@@ -186,4 +186,8 @@ void clearTitle(QWindow* window) {
     xcb_flush(c);
 }
 
+bool compositorSizesMaximised() {
+    return QGuiApplication::platformName().startsWith(u"wayland");
+}
+
 }  // namespace qql::ui

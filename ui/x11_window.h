@@ -38,4 +38,11 @@ void setFrameHints(QWindow* window, bool minimize, bool maximize);
 // title shows none.
 void clearTitle(QWindow* window);
 
+// Whether the compositor holds a maximised window to the size it gives (native Wayland): it drops
+// a client that answers with another size (a protocol error that would end the tool), while Qt's
+// own title bar there offers maximise on every window, those of a fixed size included. Such a
+// window is held by its minimum size there, so that it can take the maximised size until it is
+// put back. The compositor also places every window there: no client can choose its place.
+bool compositorSizesMaximised();
+
 }  // namespace qql::ui

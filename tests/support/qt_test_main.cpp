@@ -10,7 +10,10 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef QQL_NEEDS_DISPLAY
-    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+    const auto set = [](const char* name) {
+        return std::getenv(name) != nullptr && *std::getenv(name) != '\0';
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
         std::cout << "[  SKIPPED ] no display: run this test through scripts/lib/with-display\n";
         return 0;
     }
