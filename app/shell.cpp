@@ -13,6 +13,7 @@
 #include "ui/gbk_text.h"
 #include "ui/message_box.h"
 #include "ui/picbox.h"
+#include "ui/utf8.h"
 #include "ui/web_view.h"
 #include "ui/xp_style.h"
 
@@ -51,6 +52,9 @@ LoadResult Shell::load(const ui::WindowDef& def) {
     connect(w, &ui::ToolWindow::clicked, this,
             [this, id](std::string_view control) { dispatch(id, control, ui::Event::Clicked); });
     connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
+    if (!def.readerName.empty())
+        w->setAccessibleName(ui::fromUtf8(def.readerName) +
+                             (def.readerNameEndsInNumber ? fromGbk(numberText()) : QString()));
     for (const ui::Binding& b : bindings_)
         if (b.window == id && b.event == ui::Event::Clicked && ui::opensWebWindow(b.action))
             if (QWidget* button = w->control(b.control)) ui::prepareWebEngineOnApproach(button);

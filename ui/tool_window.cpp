@@ -1,6 +1,7 @@
 #include "ui/tool_window.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/accessible_roles.h"
 #include "ui/controls.h"
 #include "ui/tool_icon.h"
 #include "ui/utf8.h"
@@ -31,6 +33,7 @@ constexpr int kNoResizeStep = 32767;
 }  // namespace
 
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
+    installAccessibleRoles();
     setWindowTitle(fromUtf8(def.title));
     setWindowIcon(toolIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -68,6 +71,7 @@ QWidget* ToolWindow::control(Role role) const {
 // when they maximise. Restored, the step is back; the manager itself puts back the old geometry.
 void ToolWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange) tellReadersTheTitle();
     if (e->type() != QEvent::WindowStateChange || !fitted_) return;
     if (!def_.maximizeButton) {
         // Some managers maximise a window on request whatever it offers (fluxbox): one that has
@@ -81,6 +85,15 @@ void ToolWindow::changeEvent(QEvent* e) {
     } else {
         holdSize(clientSizeFor(appliedMargins_));
     }
+}
+
+// A title written while the window is open is news (the query's answer is one): Qt tells readers
+// nothing when a title changes, so the window's name change is sent here. A window named for
+// readers apart from its title keeps that name.
+void ToolWindow::tellReadersTheTitle() {
+    if (!accessibleName().isEmpty() || !isVisible()) return;
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 // A manager that maximised the window while the step was still there (KWin, IceWM keep to it)

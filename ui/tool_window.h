@@ -53,6 +53,7 @@ private:
     friend WindowPtr buildWindow(const WindowDef& def);
     explicit ToolWindow(const WindowDef& def);
     void fitFonts();
+    void tellReadersTheTitle();
     void fitOuterSize();
     void refit();
     void place();

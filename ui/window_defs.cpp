@@ -80,6 +80,8 @@ constexpr WindowDef kPetWindow{
     .maximizeButton = false,
     .controls = kPetControls,
     .tabOrder = kPetTabOrder,
+    .readerName = "宠物资料 ",
+    .readerNameEndsInNumber = true,
 };
 
 constexpr WindowDef kFortuneWindow{
