@@ -52,9 +52,9 @@ LoadResult Shell::load(const ui::WindowDef& def) {
     connect(w, &ui::ToolWindow::clicked, this,
             [this, id](std::string_view control) { dispatch(id, control, ui::Event::Clicked); });
     connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
-    if (!def.readerName.empty())
-        w->setAccessibleName(ui::fromUtf8(def.readerName) +
-                             (def.readerNameEndsInNumber ? fromGbk(numberText()) : QString()));
+    if (!def.accessibleName.empty())
+        w->setAccessibleName(ui::fromUtf8(def.accessibleName) +
+                             (def.accessibleNameEndsInNumber ? fromGbk(numberText()) : QString()));
     for (const ui::Binding& b : bindings_)
         if (b.window == id && b.event == ui::Event::Clicked && ui::opensWebWindow(b.action))
             if (QWidget* button = w->control(b.control)) ui::prepareWebEngineOnApproach(button);
@@ -117,7 +117,7 @@ Text Shell::numberText() {
 }
 
 void Shell::setMainTitle(const Text& title) {
-    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(fromGbk(title));
+    if (ui::ToolWindow* main = window(WindowId::Main)) main->setTitleAndTellReaders(fromGbk(title));
 }
 
 void Shell::setPicture(const Bytes& bytes) {

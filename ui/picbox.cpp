@@ -59,7 +59,8 @@ void PicBox::setBytes(const Bytes& bytes) {
 }
 
 // Every refresh is news to a reader, the same outcome as the last one included: the description
-// says whether a picture is there, and its change is sent even when it reads as before.
+// says whether a picture is there, and its change is sent even when it reads as before (Qt sends
+// it itself when the description changes).
 void PicBox::tellReaders() {
     const QString says = QString::fromUtf8(shown_.isNull() ? kSaysNoPicture : kSaysPicture);
     if (accessibleDescription() != says) return setAccessibleDescription(says);

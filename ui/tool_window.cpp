@@ -71,7 +71,6 @@ QWidget* ToolWindow::control(Role role) const {
 // when they maximise. Restored, the step is back; the manager itself puts back the old geometry.
 void ToolWindow::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::WindowTitleChange) tellReadersTheTitle();
     if (e->type() != QEvent::WindowStateChange || !fitted_) return;
     if (!def_.maximizeButton) {
         // Some managers maximise a window on request whatever it offers (fluxbox): one that has
@@ -87,11 +86,12 @@ void ToolWindow::changeEvent(QEvent* e) {
     }
 }
 
-// A title written while the window is open is news (the query's answer is one): Qt tells readers
-// nothing when a title changes, so the window's name change is sent here. A window named for
-// readers apart from its title keeps that name.
-void ToolWindow::tellReadersTheTitle() {
-    if (!accessibleName().isEmpty() || !isVisible()) return;
+// Qt tells readers nothing when a title changes, and a title an action writes is news to them
+// (the query's answer is one), the same one as before included: the window's name change is sent
+// each time. A window named for readers apart from its title keeps that name.
+void ToolWindow::setTitleAndTellReaders(const QString& title) {
+    setWindowTitle(title);
+    if (!accessibleName().isEmpty()) return;
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
 }

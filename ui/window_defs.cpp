@@ -80,8 +80,8 @@ constexpr WindowDef kPetWindow{
     .maximizeButton = false,
     .controls = kPetControls,
     .tabOrder = kPetTabOrder,
-    .readerName = "宠物资料 ",
-    .readerNameEndsInNumber = true,
+    .accessibleName = "宠物资料 ",
+    .accessibleNameEndsInNumber = true,
 };
 
 constexpr WindowDef kFortuneWindow{
