@@ -52,6 +52,10 @@ LoadResult Shell::load(const ui::WindowDef& def) {
     connect(w, &ui::ToolWindow::clicked, this,
             [this, id](std::string_view control) { dispatch(id, control, ui::Event::Clicked); });
     connect(w, &ui::ToolWindow::closedByUser, this, [this, id, w] { discard(id, w); });
+    if (!def.accessibleName.empty())
+        w->setAccessibleName(ui::fromUtf8(def.accessibleName) + (def.accessibleNameEndsInNumber
+                                                                     ? qstringOfGbk(numberText())
+                                                                     : QString()));
     for (const ui::Binding& b : bindings_)
         if (b.window == id && b.event == ui::Event::Clicked && ui::opensWebWindow(b.action))
             if (QWidget* button = w->control(b.control)) ui::prepareWebEngineOnApproach(button);
@@ -114,7 +118,8 @@ Text Shell::numberText() {
 }
 
 void Shell::setMainTitle(std::string_view title) {
-    if (ui::ToolWindow* main = window(WindowId::Main)) main->setWindowTitle(ui::fromUtf8(title));
+    if (ui::ToolWindow* main = window(WindowId::Main))
+        main->setTitleAndTellReaders(ui::fromUtf8(title));
 }
 
 void Shell::setPicture(const Bytes& bytes) {

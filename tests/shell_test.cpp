@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 #include "app/platform.h"
 #include "lookup/gbk.h"
@@ -201,22 +202,52 @@ TEST_F(ShellTest, MainWindowHasItsControlsAsDefined) {
     EXPECT_EQ(w->control("图片框1")->focusPolicy(), Qt::NoFocus);
 }
 
-// Screen readers name every control by its caption, or by what it is.
-TEST_F(ShellTest, EveryControlHasAnAccessibleName) {
+// Screen readers name every control by its caption, spaces kept as the caption has them, or by
+// what it is; the window is a frame to them, the picture box an image that says whether it shows
+// a picture. Only a caption's mnemonic marks are not read.
+TEST_F(ShellTest, ReadersGetNamesAndRoles) {
     ToolWindow* w = loadMain();
     ASSERT_NE(w, nullptr);
-    const std::pair<const char*, const char*> names[] = {
-        {"按钮1", "刷新"},     {"按钮5", "退出"},           {"按钮7", "查询"},
-        {"按钮6", "吉凶测试"}, {"标签3", "qinghe.example"}, {"编辑框1", "请输入QQ:"},
-        {"图片框1", "QQ秀"},
+    // clang-format off
+    const struct {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {
+        // control    role                        name
+        {"按钮1",     QAccessible::Button,        "刷    新"},
+        {"按钮5",     QAccessible::Button,        "退  出"},
+        {"按钮7",     QAccessible::Button,        "查    询"},
+        {"按钮6",     QAccessible::Button,        "吉凶 测试"},
+        {"标签2",     QAccessible::StaticText,    "青禾软件站 "},
+        {"标签3",     QAccessible::StaticText,    "qinghe.example"},
+        {"编辑框1",   QAccessible::EditableText,  "请输入QQ:"},
+        {"图片框1",   QAccessible::Graphic,       "QQ秀"},
     };
-    for (const auto& [control, name] : names) {
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->control(control));
-        ASSERT_NE(a, nullptr) << control;
-        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name)) << control;
+    // clang-format on
+    for (const auto& c : cases) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->control(c.control));
+        ASSERT_NE(a, nullptr) << c.control;
+        EXPECT_EQ(a->role(), c.role) << c.control;
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name)) << c.control;
     }
     for (const ui::ControlDef& c : mainDef().controls)
-        EXPECT_FALSE(w->control(c.name)->accessibleName().isEmpty()) << c.name;
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(w->control(c.name))
+                         ->text(QAccessible::Name)
+                         .isEmpty())
+            << c.name;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QString::fromUtf8("号码百宝箱  青禾软件站"));
+    EXPECT_EQ(w->control("图片框1")->accessibleDescription(), QString::fromUtf8("有图片"));
+    shell.setPicture(Bytes());
+    EXPECT_EQ(w->control("图片框1")->accessibleDescription(), QString::fromUtf8("没有图片"));
+
+    const ui::ControlDef marked{
+        .name = "按钮9", .kind = ui::Kind::Button, .rect = {0, 0, 80, 18}, .text = "打开 &A && B"};
+    std::unique_ptr<QWidget> button(ui::createControl(marked, nullptr));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button.get())->text(QAccessible::Name),
+              QStringLiteral("打开 A & B"));
 }
 
 // Where a control's text may lie without being cut, by the drawing rules: a label's whole

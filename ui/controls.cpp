@@ -70,7 +70,9 @@ QWidget* makeEditBox(const ControlDef& def, QWidget* parent) {
     return e;
 }
 
-// Controls without a caption of their own are named by what they are.
+// Controls without a caption of their own are named by what they are. Buttons and labels are
+// named by Qt from their captions, spaces kept (they are part of the words: "查    询") and only
+// the mnemonic marks dropped; empty leaves them to it.
 std::string accessibleNameOf(const ControlDef& def) {
     if (!def.accessibleName.empty()) return std::string(def.accessibleName);
     switch (def.kind) {
@@ -86,10 +88,7 @@ std::string accessibleNameOf(const ControlDef& def) {
         case Kind::Label:
             break;
     }
-    // Caption spaces are layout, not words.
-    std::string text = textOf(def);
-    std::erase(text, ' ');
-    return text;
+    return {};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,6 +14,9 @@ namespace qql::ui {
 namespace {
 
 constexpr char kInitialPicture[] = ":/qqlookup/initial.bmp";
+// What a screen reader is told the box shows.
+constexpr char kSaysPicture[] = "有图片";
+constexpr char kSaysNoPicture[] = "没有图片";
 
 std::span<const std::uint8_t> byteSpan(const QByteArray& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.constData()),
@@ -26,6 +30,7 @@ PicBox::PicBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFile initial(QString::fromLatin1(kInitialPicture));
     if (initial.open(QIODevice::ReadOnly)) present(picture::decode(byteSpan(initial.readAll())));
+    setAccessibleDescription(QString::fromUtf8(shown_.isNull() ? kSaysNoPicture : kSaysPicture));
 }
 
 PicBox::~PicBox() {
@@ -50,6 +55,17 @@ void PicBox::setBytes(const Bytes& bytes) {
     else
         malloc_trim(0);  // what a refused decode took on its way
     present(std::move(picture));
+    tellReaders();
+}
+
+// Every refresh is news to a reader, the same outcome as the last one included: the description
+// says whether a picture is there, and its change is sent even when it reads as before (Qt sends
+// it itself when the description changes).
+void PicBox::tellReaders() {
+    const QString says = QString::fromUtf8(shown_.isNull() ? kSaysNoPicture : kSaysPicture);
+    if (accessibleDescription() != says) return setAccessibleDescription(says);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void PicBox::present(picture::Picture picture) {

@@ -34,6 +34,8 @@ protected:
 
 private:
     void present(picture::Picture picture);
+    // Tells screen readers whether the box shows a picture now.
+    void tellReaders();
     // Plays the animation set last on the box's worker.
     void startAnimation();
     void stopAnimation();

@@ -1,6 +1,7 @@
 #include "ui/tool_window.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/accessible_roles.h"
 #include "ui/controls.h"
 #include "ui/tool_icon.h"
 #include "ui/utf8.h"
@@ -31,6 +33,7 @@ constexpr int kNoResizeStep = 32767;
 }  // namespace
 
 ToolWindow::ToolWindow(const WindowDef& def) : QWidget(nullptr, frameFlags(def)), def_(def) {
+    installAccessibleRoles();
     setWindowTitle(fromUtf8(def.title));
     setWindowIcon(toolIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -88,6 +91,16 @@ void ToolWindow::changeEvent(QEvent* e) {
     } else {
         holdSize(clientSizeFor(appliedMargins_));
     }
+}
+
+// Qt tells readers nothing when a title changes, and a title an action writes is news to them
+// (the query's answer is one), the same one as before included: the window's name change is sent
+// each time. A window named for readers apart from its title keeps that name.
+void ToolWindow::setTitleAndTellReaders(const QString& title) {
+    setWindowTitle(title);
+    if (!accessibleName().isEmpty()) return;
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 // A manager that maximised the window while the step was still there (KWin, IceWM keep to it)

@@ -37,6 +37,9 @@ public:
 
     // Shows the window hidden-built so far, centred on its screen, its outer size as defined.
     void showCentred();
+    // Writes the title, and tells screen readers the window's new name even when it reads as
+    // before.
+    void setTitleAndTellReaders(const QString& title);
 
 signals:
     // The control's name, as the window definition spells it.

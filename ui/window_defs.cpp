@@ -80,6 +80,8 @@ constexpr WindowDef kPetWindow{
     .maximizeButton = false,
     .controls = kPetControls,
     .tabOrder = kPetTabOrder,
+    .accessibleName = "宠物资料 ",
+    .accessibleNameEndsInNumber = true,
 };
 
 constexpr WindowDef kFortuneWindow{

@@ -59,6 +59,10 @@ struct WindowDef {
     bool minimizeButton, maximizeButton;
     std::span<const ControlDef> controls;        // definition order: the first lies on top
     std::span<const std::string_view> tabOrder;  // the first one gets the focus at opening
+    // What a screen reader calls a window whose title says nothing; empty: its title. With
+    // `accessibleNameEndsInNumber` the number text at opening follows it.
+    std::string_view accessibleName = {};
+    bool accessibleNameEndsInNumber = false;
 };
 
 enum class Event { Created, Clicked };

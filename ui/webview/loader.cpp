@@ -34,6 +34,8 @@ void provideSharedContext() {
     QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
+constexpr char kPagesToReaders[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
+
 QString& problem() {
     static QString text;
     return text;
@@ -90,6 +92,11 @@ void prepareWebEngine() {
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
     if (wanted != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", wanted);
+    // On Linux this engine keeps its pages from screen readers unless told otherwise. Told, it
+    // still builds a page's tree only while Qt's accessibility is active, that is while a reader
+    // listens on the accessibility bus, and follows it when one starts or stops later. A value
+    // the user set stays.
+    if (!qEnvironmentVariableIsSet(kPagesToReaders)) qputenv(kPagesToReaders, "1");
 }
 
 }  // namespace qql::ui

@@ -17,8 +17,9 @@ QString webViewProblem();
 // the shared OpenGL context), and then, with `start`, starts the engine too.
 void prepareWebEngineEarly(bool start);
 
-// Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
-// Call before the engine is loaded (start-up does it before the QApplication exists).
+// Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it. The
+// pages are offered to screen readers while one listens. Call before the engine is loaded
+// (start-up does it before the QApplication exists).
 void prepareWebEngine();
 QByteArray chromiumFlags(QByteArray flags, bool root);
 
