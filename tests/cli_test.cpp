@@ -59,6 +59,19 @@ TEST_F(CommandLine, QtOptionsAloneStartTheWindows) {
     ::unsetenv("QQLOOKUP_TEST_QUIT_WHEN_SHOWN");
 }
 
+// Without a display the windows cannot open: one line that says so and names the commands that
+// need none, and status 1 (not Qt's abort).
+TEST_F(CommandLine, WindowsWithoutADisplaySayWhyInOneLine) {
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    const Outcome r = run({}, Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("qqlookup: no display")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("qqlookup status NUMBER")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+}
+
 struct WrongArguments {
     QStringList args;
     const char* says;
