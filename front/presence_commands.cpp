@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "front/numbers.h"
+#include "front/output.h"
 #include "lookup/messages.h"
 #include "lookup/presence_many.h"
 
@@ -42,8 +43,7 @@ std::string_view word(Outcome o) {
 
 // Writes one whole line and flushes it, so that a reader never sees half a line.
 bool writeLine(const std::string& line) {
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-           std::fflush(stdout) == 0;
+    return writeOut(line) && flushOut();
 }
 
 std::string lineFor(std::string_view label, const Answer& a) {
@@ -64,10 +64,9 @@ int runStatus(const StatusRequest& r) {
     asker.ask([&] { return numbers.next(); },
               [&](const Item& item, const Answer& a) {
                   someNotAsked |= a.outcome == Outcome::NotAsked;
-                  const std::string line = lineFor(item.label, a);
-                  std::fwrite(line.data(), 1, line.size(), stdout);
+                  writeOut(lineFor(item.label, a));
               },
-              nullptr, [] { std::fflush(stdout); });
+              nullptr, [] { flushOut(); });
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
         return 1;
@@ -108,13 +107,16 @@ private:
     }, oldTerm_{};
 };
 
+// The local time in RFC 3339's form, 2027-01-02T09:37:40+08:00 (strftime's %z has no colon).
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    return text;
+    std::string stamp = text;
+    if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
+    return stamp;
 }
 
 // What the watch knows of one number.
@@ -136,8 +138,20 @@ void sleepUntil(std::chrono::steady_clock::time_point until) {
 
 int runWatch(const WatchRequest& r) {
     const StopOnSignals stopOnSignals;
+    // The numbers of "-" are read to the end of standard input before the first round, as every
+    // round asks about them all again.
     std::vector<Watched> watched;
-    for (const char* n : r.numbers) watched.push_back({presenceItem(n), std::nullopt, false});
+    NumberSource numbers(r.numbers, stdin);
+    while (std::optional<Item> item = numbers.next())
+        watched.push_back({std::move(*item), std::nullopt, false});
+    if (numbers.readFailed()) {
+        std::fprintf(stderr, "qqlookup: watch: standard input could not be read to its end\n");
+        return 1;
+    }
+    if (watched.empty()) {
+        std::fprintf(stderr, "qqlookup: watch: no NUMBER on standard input\n");
+        return 1;
+    }
 
     presence::Asker asker(r.jobs);
     bool written = true;
@@ -174,7 +188,7 @@ int runWatch(const WatchRequest& r) {
         sleepUntil(roundStart + r.every);
     }
     if (!written) {
-        std::fprintf(stderr, "qqlookup: watch: cannot write to standard output\n");
+        std::fprintf(stderr, "qqlookup: watch: %s\n", outputFailure().c_str());
         return 1;
     }
     return 0;

@@ -18,13 +18,14 @@ struct StatusRequest {
 int runStatus(const StatusRequest& r);
 
 struct WatchRequest {
-    std::vector<const char*> numbers;
+    std::vector<const char*> numbers;  // "-": the lines of standard input, read at the start
     std::size_t jobs;
     std::chrono::milliseconds every;
     // Shows a desktop notification of a change (UTF-8); empty for none.
     std::function<void(const std::string& summary, const std::string& body)> notify;
 };
-// Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
+// Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written or its input
+// read.
 int runWatch(const WatchRequest& r);
 
 }  // namespace qql::front

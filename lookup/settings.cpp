@@ -33,15 +33,22 @@ const Entry& entry(Key key) {
     return kEntries[0];
 }
 
+std::optional<std::vector<std::string>> chosenFiles;
+
 // Read once, at the first setting asked for, and kept until the program ends.
 const FileValues& fromFiles() {
-    static const FileValues values = readFiles(searchPath(), [](const std::string& message) {
-        std::fprintf(stderr, "qqlookup: %s\n", message.c_str());
-    });
+    static const FileValues values =
+        readFiles(chosenFiles ? *chosenFiles : searchPath(), [](const std::string& message) {
+            std::fprintf(stderr, "qqlookup: %s\n", message.c_str());
+        });
     return values;
 }
 
 }  // namespace
+
+void useFiles(std::vector<std::string> files) {
+    chosenFiles = std::move(files);
+}
 
 std::string_view get(Key key) {
     const Entry& e = entry(key);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qql::settings {
 
@@ -23,5 +25,9 @@ inline constexpr std::size_t kKeyCount = 8;
 // The setting's value: the test seam's in test builds, else the settings file's, else the
 // built-in one. The files are read at the first call; what is wrong in them goes to stderr.
 std::string_view get(Key key);
+
+// Reads these files instead of those of the search path (none: the built-in values alone);
+// before the first get().
+void useFiles(std::vector<std::string> files);
 
 }  // namespace qql::settings

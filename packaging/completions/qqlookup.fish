@@ -10,3 +10,7 @@ complete -c qqlookup -n '__fish_seen_subcommand_from watch' -l every -x -a '10 3
 complete -c qqlookup -n '__fish_seen_subcommand_from watch' -l notify -d 'show a desktop notification for each change'
 complete -c qqlookup -n '__fish_seen_subcommand_from show' -s o -r -F -d 'where the PNG goes (- for standard output)'
 complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -s h -l help -d 'print the help of the command'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l connect-timeout -x -a '1 2 4 9 30 60' -d 'seconds of connecting at most'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l max-time -x -a '1 2 4 9 30 60' -d 'seconds a request takes at most'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l config -r -F -d 'the settings file to read alone'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l no-config -d 'read no settings file'
