@@ -59,9 +59,17 @@ constexpr OptionDef kConfig =
                                  "files looked for (see Settings)"};
 constexpr OptionDef kNoConfig =
     {0,    "no-config", "",      "reads no settings file: the built-in settings only"};
-constexpr OptionDef kStatusOptions[] = {kJobs, kConnectTimeout, kMaxTime, kConfig, kNoConfig};
-constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs, kConnectTimeout, kMaxTime,
-                                       kConfig, kNoConfig};
+constexpr OptionDef kFormat =
+    {0,    "format", "FORMAT",   "text (the words above, without it), tsv (NUMBER<TAB>STATE,\n"
+                                 "then <TAB>REASON for error) or json (one object a line:\n"
+                                 "{\"number\":...,\"state\":...}, \"reason\" for error); STATE\n"
+                                 "is online, offline or error"};
+constexpr OptionDef kJson =
+    {0,    "json", "",           "the same as --format=json"};
+constexpr OptionDef kStatusOptions[] = {kJobs, kFormat, kJson, kConnectTimeout, kMaxTime,
+                                        kConfig, kNoConfig};
+constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs, kFormat, kJson, kConnectTimeout,
+                                       kMaxTime, kConfig, kNoConfig};
 constexpr OptionDef kShowOptions[] = {kOutput, kConnectTimeout, kMaxTime, kConfig, kNoConfig};
 
 // Every command's arguments are read here, in the executable, which maps no Qt. A command that
@@ -94,7 +102,8 @@ constexpr Command kCommands[] = {
      "whenever its answer changes. A number that cannot be asked is said so\n"
      "once, and once more when it can be again; that never counts as a change.\n"
      "A NUMBER - reads numbers from standard input, one a line, to its end before\n"
-     "the first round. TIME is RFC 3339's local time (2027-01-02T09:37:40+08:00).\n"
+     "the first round. TIME is RFC 3339's local time (2027-01-02T09:37:40+08:00),\n"
+     "in --format=tsv the first field too, in json the \"time\" of each object.\n"
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
     // It goes on in the windows library, for Qt's image type (show below).
@@ -148,11 +157,13 @@ constexpr std::string_view kClosing =
     "Settings: the hosts of the services, the maker's site and number and the fortune\n"
     "page's address are built in. A file qqlookup/settings.conf under $XDG_CONFIG_HOME\n"
     "(else ~/.config), then under each folder of $XDG_CONFIG_DIRS (else /etc/xdg), may\n"
-    "replace them, one NAME = VALUE a line, # for comments: presence-host, show-host,\n"
+    "replace them, one NAME = VALUE a line (CRLF line ends too), # for comments, on a\n"
+    "line of their own or after a blank: presence-host, show-host,\n"
     "portal-host, chat-host, space-domain and maker-site (HOST or HOST:PORT),\n"
     "maker-number (digits), fortune-url (an http:// or https:// address). The first\n"
     "file that sets a name wins. A line that cannot be used is reported on standard\n"
-    "error with its file and line number, and ignored. The windows read it too.\n"
+    "error with its file and line number (control characters as \\xNN), and ignored.\n"
+    "The windows read it too.\n"
     "\n"
     "Time-outs: a request gives up after 4 s of connecting, 3 s without a byte, or 9 s\n"
     "in all (redirects included); --connect-timeout and --max-time change the first\n"
@@ -230,6 +241,17 @@ std::optional<std::size_t> jobs(const ReadArgs& args) {
     return n;
 }
 
+// The format of status's and watch's lines; nothing for one there is not.
+std::optional<Format> format(const ReadArgs& args) {
+    const std::optional<std::string> v = args.value(kFormat);
+    if (args.has(kJson) && v && *v != "json") return std::nullopt;
+    if (args.has(kJson)) return Format::Json;
+    if (!v || *v == "text") return Format::Text;
+    if (*v == "tsv") return Format::Tsv;
+    if (*v == "json") return Format::Json;
+    return std::nullopt;
+}
+
 // A number of seconds from 0.1 to 86400, as --every, --connect-timeout and --max-time take.
 std::optional<std::chrono::milliseconds> seconds(const std::string& text) {
     double value = 0;
@@ -273,9 +295,11 @@ std::optional<int> applyRequestOptions(std::string_view name, const ReadArgs& ar
 int status(const ReadArgs& args) {
     const std::optional<std::size_t> n = jobs(args);
     if (!n) return usageOf("status", "-j needs a number from 1 to 256");
+    const std::optional<Format> f = format(args);
+    if (!f) return usageOf("status", "--format needs text, tsv or json (--json: json)");
     if (const std::optional<int> wrong = applyRequestOptions("status", args)) return *wrong;
     if (args.operands.empty()) return usageOf("status", "no NUMBER given");
-    return runStatus({args.operands, *n});
+    return runStatus({args.operands, *n, *f});
 }
 
 int watch(const ReadArgs& args) {
@@ -287,11 +311,13 @@ int watch(const ReadArgs& args) {
         if (!ms) return usageOf("watch", "--every needs a number of seconds from 0.1 to 86400");
         every = *ms;
     }
+    const std::optional<Format> f = format(args);
+    if (!f) return usageOf("watch", "--format needs text, tsv or json (--json: json)");
     if (const std::optional<int> wrong = applyRequestOptions("watch", args)) return *wrong;
     if (args.operands.empty()) return usageOf("watch", "no NUMBER given");
-    if (!args.has(kNotify)) return runWatch({args.operands, *n, every, {}});
+    if (!args.has(kNotify)) return runWatch({args.operands, *n, every, *f, {}});
     if (windowsSide == nullptr) return handOver();
-    return windowsSide->watchNotifying({args.operands, *n, every, {}});
+    return windowsSide->watchNotifying({args.operands, *n, every, *f, {}});
 }
 
 int show(const ReadArgs& args) {

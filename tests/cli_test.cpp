@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -122,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongArguments{{"show", "--config=x", "--no-config", "-o", "f", "1"},
                                      "--config and --no-config together"},
                       WrongArguments{{"status", "--help=x", "1"}, "--help takes no value"},
+                      WrongArguments{{"status", "--format=xml", "1"}, "text, tsv or json"},
+                      WrongArguments{{"watch", "--json", "--format=tsv", "1"}, "text, tsv or json"},
                       WrongArguments{{"status", "--co", "1"},
                                      "ambiguous option --co (--connect-timeout, --config)"}));
 
@@ -174,6 +177,43 @@ INSTANTIATE_TEST_SUITE_P(
         // The picture's request is made: the arguments were right (the answer is no picture).
         ArgumentForm{{"show", "10000", "-o", "-"},                false, 1, "", 1}));
 // clang-format on
+
+// For programs: the state in ASCII, as tab-separated fields or one JSON object a line; the
+// Chinese words stay the default. The last number (from standard input) holds a tab, a quote, a
+// backslash and a byte that is no UTF-8: each line stays one line, each object one that a JSON
+// parser takes.
+TEST_F(CommandLine, StatusSaysTheStateInTheFormatAskedFor) {
+    server_.route("/getonline?Type=1&1:", test::reply(200, "online[0]=1;"));
+    server_.route("/getonline?Type=1&3:", test::reply(500, "online[0]=1;"));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
+    struct Case {
+        QStringList format;
+        std::string out;
+    };
+    const std::string cannot = "the number cannot be sent in an address";
+    // clang-format off
+    const Case cases[] = {
+        {{},                  "1\t在线\n2\t不在线或隐身\n3\t未能查询\tHTTP status 500\n\\x09\"\\\xFF\t未能查询\t" + cannot + "\n"},
+        {{"--format=text"},   "1\t在线\n2\t不在线或隐身\n3\t未能查询\tHTTP status 500\n\\x09\"\\\xFF\t未能查询\t" + cannot + "\n"},
+        {{"--format", "tsv"}, "1\tonline\n2\toffline\n3\terror\tHTTP status 500\n\\x09\"\\\xFF\terror\t" + cannot + "\n"},
+        {{"--json"},          "{\"number\":\"1\",\"state\":\"online\"}\n"
+                              "{\"number\":\"2\",\"state\":\"offline\"}\n"
+                              "{\"number\":\"3\",\"state\":\"error\",\"reason\":\"HTTP status 500\"}\n"
+                              "{\"number\":\"\\\\x09\\\"\\\\\\uFFFD\",\"state\":\"error\",\"reason\":\"" + cannot + "\"}\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.join(' ').toStdString());
+        const QStringList args = QStringList{"status"} + c.format + QStringList{"1", "2", "3", "-"};
+        const Outcome r = run(args, Extra{"\t\"\\\xFF\n", environment()});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out);
+        if (c.format != QStringList{"--json"}) continue;
+        for (const QByteArray& line : r.out.trimmed().split('\n')) {
+            EXPECT_TRUE(QJsonDocument::fromJson(line).isObject()) << line.toStdString();
+        }
+    }
+}
 
 // The limits of a request as curl names them, in the reason a number was not asked.
 TEST_F(CommandLine, StatusTakesTheLimitsItIsGiven) {

@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <atomic>
 
@@ -141,6 +143,32 @@ TEST_F(Watch, ReadsNumbersFromStandardInput) {
     EXPECT_EQ(said(l[1]), QStringLiteral("8\t在线"));
     EXPECT_EQ(said(l[2]), QStringLiteral("9\t在线"));
     EXPECT_EQ(said(l[3]), QStringLiteral("7\t不在线或隐身"));
+}
+
+// For programs: the same lines with the state in ASCII, the time first or as a field.
+TEST_F(Watch, SaysTheStateInTheFormatAskedFor) {
+    start({"watch", "--every=0.1", "--json", "7"}, environment());
+    ASSERT_TRUE(waitLines(1));
+    phase_ = kError;
+    ASSERT_TRUE(waitLines(2));
+    EXPECT_EQ(stop(), 0) << tool_.readAllStandardError().toStdString();
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 2) << out_.toStdString();
+    for (const QString& line : l) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        EXPECT_EQ(said(o.value(QStringLiteral("time")).toString() + QLatin1Char('\t')), QString());
+        EXPECT_EQ(o.value(QStringLiteral("number")).toString(), QStringLiteral("7"));
+    }
+    EXPECT_TRUE(l[0].endsWith(QStringLiteral(",\"number\":\"7\",\"state\":\"online\"}")));
+    EXPECT_TRUE(
+        l[1].endsWith(QStringLiteral(",\"state\":\"error\",\"reason\":\"HTTP status 500\"}")));
+
+    out_.clear();
+    phase_ = kOnline;
+    start({"watch", "--every=0.1", "--format=tsv", "7"}, environment());
+    ASSERT_TRUE(waitLines(1));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(said(lines().value(0)), QStringLiteral("7\tonline"));
 }
 
 // A service that stays away after the start: said once; when it is back with the same answer as

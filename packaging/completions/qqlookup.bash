@@ -13,7 +13,7 @@ _qqlookup() {
     for ((i = 2; i < cword; i++)); do
         case ${words[i]} in
             --) return ;;
-            -j | --jobs | --every | -o | --connect-timeout | --max-time | --config) ((i++)) ;;
+            -j | --jobs | --every | -o | --format | --connect-timeout | --max-time | --config) ((i++)) ;;
         esac
     done
     case $prev in
@@ -23,6 +23,10 @@ _qqlookup() {
             ;;
         --every)
             mapfile -t COMPREPLY < <(compgen -W '10 30 60 300 600' -- "$cur")
+            return
+            ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'text tsv json' -- "$cur")
             return
             ;;
         --connect-timeout | --max-time)
@@ -42,8 +46,8 @@ _qqlookup() {
     $split && return
     local options requests='--connect-timeout= --max-time= --config= --no-config'
     case $command in
-        status) options="-j --jobs= $requests --help" ;;
-        watch) options="--every= --notify -j --jobs= $requests --help" ;;
+        status) options="-j --jobs= --format= --json $requests --help" ;;
+        watch) options="--every= --notify -j --jobs= --format= --json $requests --help" ;;
         show) options="-o $requests --help" ;;
         *) return ;;
     esac

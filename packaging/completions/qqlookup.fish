@@ -14,3 +14,5 @@ complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l conne
 complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l max-time -x -a '1 2 4 9 30 60' -d 'seconds a request takes at most'
 complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l config -r -F -d 'the settings file to read alone'
 complete -c qqlookup -n '__fish_seen_subcommand_from status watch show' -l no-config -d 'read no settings file'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch' -l format -x -a 'text tsv json' -d 'how a line says the state'
+complete -c qqlookup -n '__fish_seen_subcommand_from status watch' -l json -d 'one JSON object a line'
