@@ -181,11 +181,11 @@ std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string stamp = text;
-    if (stamp.size() >= 5) stamp.insert(stamp.size() - 2, ":");
-    return stamp;
+    char time[32], zone[16];
+    std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);  // +0800
+    const std::string_view z = zone;
+    return std::string(time) + std::string(z.substr(0, 3)) + ":" + std::string(z.substr(3));
 }
 
 // What the watch knows of one number.
