@@ -252,11 +252,16 @@ TEST_F(CommandLine, ConfigNamesTheSettingsFileOrNone) {
     EXPECT_TRUE(named.err.isEmpty()) << named.err.toStdString();
     EXPECT_EQ(server_.requests().size(), 2u);
 
-    // The built-in host, which is not the loopback service.
-    const Outcome none = run({"status", "--no-config", "--max-time=1", "7"}, Extra{{}, env});
-    EXPECT_EQ(none.exitCode, 3) << none.out.toStdString();
+    // The built-in host, asked through the loopback service as its proxy, so that no request
+    // leaves the machine.
+    env.insert(QStringLiteral("http_proxy"), QString::fromStdString("http://" + server_.host()));
+    const Outcome none = run({"status", "--no-config", "7"}, Extra{{}, env});
+    EXPECT_EQ(none.out, "7\t在线\n") << none.err.toStdString();
     EXPECT_TRUE(none.err.isEmpty()) << none.err.toStdString();
-    EXPECT_EQ(server_.requests().size(), 2u);
+    ASSERT_EQ(server_.requests().size(), 3u);
+    const std::string target = server_.requests()[2].target;
+    EXPECT_TRUE(target.starts_with("http://") && target.find(server_.host()) == std::string::npos)
+        << target;
 }
 
 // Output that cannot be written says why, and the command fails.
