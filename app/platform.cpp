@@ -48,6 +48,12 @@ PlatformChoice choosePlatform(const SessionEnv& env,
                     .arg(QString::fromLocal8Bit(env.qpaPlatform))};
     }
     const bool wayland = !env.waylandDisplay.isEmpty() || env.sessionType == "wayland";
+    if (!wayland && env.display.isEmpty() && !env.platformArgument)
+        return {{},
+                QStringLiteral("qqlookup: no display to open the windows on (DISPLAY and "
+                               "WAYLAND_DISPLAY are not set); the commands need none: qqlookup "
+                               "status NUMBER, qqlookup watch NUMBER, qqlookup show -o FILE "
+                               "NUMBER (qqlookup --help says more)")};
     if (!wayland) return {};
     if (!env.display.isEmpty()) return {QByteArrayLiteral("xcb"), {}};
     if (pluginInstalled("wayland")) return {};
@@ -57,9 +63,20 @@ PlatformChoice choosePlatform(const SessionEnv& env,
                        "and Qt's Wayland plugin is not installed (Debian package qt6-wayland).")};
 }
 
-bool preparePlatform() {
+// Whether Qt's own options name a platform or an X display (in either of the forms Qt reads).
+bool namesPlatform(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        QByteArrayView a(argv[i]);
+        if (a.startsWith("--")) a = a.sliced(1);
+        if (a == "-platform" || a == "-display") return true;
+    }
+    return false;
+}
+
+bool preparePlatform(int argc, char** argv) {
     const SessionEnv env{qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"),
-                         qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY")};
+                         qgetenv("XDG_SESSION_TYPE"), qgetenv("DISPLAY"),
+                         namesPlatform(argc, argv)};
     const PlatformChoice choice = choosePlatform(env, waylandPluginInstalled);
     if (!choice.problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", choice.problem.toLocal8Bit().constData());

@@ -11,10 +11,11 @@ namespace qql::app {
 
 // What the environment says about the session.
 struct SessionEnv {
-    QByteArray qpaPlatform;     // QT_QPA_PLATFORM: the user's choice, a ';'-separated list
-    QByteArray waylandDisplay;  // WAYLAND_DISPLAY
-    QByteArray sessionType;     // XDG_SESSION_TYPE
-    QByteArray display;         // DISPLAY: an X server, XWayland on a Wayland session
+    QByteArray qpaPlatform;         // QT_QPA_PLATFORM: the user's choice, a ';'-separated list
+    QByteArray waylandDisplay;      // WAYLAND_DISPLAY
+    QByteArray sessionType;         // XDG_SESSION_TYPE
+    QByteArray display;             // DISPLAY: an X server, XWayland on a Wayland session
+    bool platformArgument = false;  // -platform or -display on the command line
 };
 
 struct PlatformChoice {
@@ -24,13 +25,14 @@ struct PlatformChoice {
 
 // Exact outer sizes and centring need X11, so a Wayland session runs the tool on XWayland unless
 // the user chose a platform; a native Wayland choice runs natively when Qt's Wayland plugin is
-// there, and is refused with a clear word (not Qt's abort) when it is not.
+// there, and is refused with a clear word (not Qt's abort) when it is not. Without any display the
+// windows cannot open: that too is said in a word, with what runs without one.
 PlatformChoice choosePlatform(const SessionEnv& env,
                               const std::function<bool(QByteArrayView plugin)>& pluginInstalled);
 
 // Applies the choice to this process's environment, before the QApplication exists. False, with
 // the reason on standard error, when the tool cannot start.
-bool preparePlatform();
+bool preparePlatform(int argc, char** argv);
 
 // Qt's own texts (the edit box's and the web view's context menus) in Simplified Chinese,
 // whatever the locale.

@@ -20,7 +20,7 @@ int start(int argc, char** argv, std::span<const ui::Binding> bindings) {
     // context (most of a start-up's time) for the web view that most runs never open.
     // The web engine's flags go into the environment while this is the only thread.
     ui::prepareWebEngine();
-    if (!preparePlatform()) return 1;
+    if (!preparePlatform(argc, argv)) return 1;
     QApplication app(argc, argv);
     loadQtChineseWithTheFirstContextMenu();
     // The tool decides when it ends (its last window gone), not Qt.

@@ -26,6 +26,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/completions/qqlookup.fish
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The values go into CPackConfig.cmake as they are written here, quotes and semicolons included.
+set(CPACK_VERBATIM_VARIABLES YES)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qqlookup)
 set(CPACK_PACKAGE_CONTACT "qqlookup developers <qqlookup@qinghe.example>")

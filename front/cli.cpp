@@ -1,15 +1,21 @@
 #include "front/cli.h"
 
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "front/command_line.h"
 #include "front/numbers.h"
+#include "front/output.h"
 #include "front/presence_commands.h"
 #include "front/windows_library.h"
 #include "lookup/presence_many.h"
+#include "lookup/settings.h"
+#include "lookup/transfer.h"
 #include "memory/out_of_memory.h"
 
 namespace qql::front {
@@ -42,9 +48,29 @@ constexpr OptionDef kOutput =
                                 "FIFO, a socket, /dev/stdout) is written into as it is, never\n"
                                 "replaced; a regular file, also one that a symbolic link points\n"
                                 "to, is replaced whole once the picture is complete"};
-constexpr OptionDef kStatusOptions[] = {kJobs};
-constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs};
-constexpr OptionDef kShowOptions[] = {kOutput};
+constexpr OptionDef kConnectTimeout =
+    {0,    "connect-timeout", "SECONDS", "gives a request up after SECONDS of connecting, 0.1 to\n"
+                                         "86400 (4 without it)"};
+constexpr OptionDef kMaxTime =
+    {0,    "max-time", "SECONDS", "gives a request up after SECONDS in all, redirects included,\n"
+                                  "0.1 to 86400 (9 without it)"};
+constexpr OptionDef kConfig =
+    {0,    "config", "FILE",     "reads the settings from FILE alone, not from the settings\n"
+                                 "files looked for (see Settings)"};
+constexpr OptionDef kNoConfig =
+    {0,    "no-config", "",      "reads no settings file: the built-in settings only"};
+constexpr OptionDef kFormat =
+    {0,    "format", "FORMAT",   "text (the words above, without it), tsv (NUMBER<TAB>STATE,\n"
+                                 "then <TAB>REASON for error) or json (one object a line:\n"
+                                 "{\"number\":...,\"state\":...}, \"reason\" for error); STATE\n"
+                                 "is online, offline or error"};
+constexpr OptionDef kJson =
+    {0,    "json", "",           "the same as --format=json"};
+constexpr OptionDef kStatusOptions[] = {kJobs, kFormat, kJson, kConnectTimeout, kMaxTime,
+                                        kConfig, kNoConfig};
+constexpr OptionDef kWatchOptions[] = {kEvery, kNotify, kJobs, kFormat, kJson, kConnectTimeout,
+                                       kMaxTime, kConfig, kNoConfig};
+constexpr OptionDef kShowOptions[] = {kOutput, kConnectTimeout, kMaxTime, kConfig, kNoConfig};
 
 // Every command's arguments are read here, in the executable, which maps no Qt. A command that
 // needs Qt (show, watch --notify) hands the whole command line over to the windows library once
@@ -60,7 +86,7 @@ struct Command {
 
 // name         alias  run       synopsis
 constexpr Command kCommands[] = {
-    {"status",    "",   status,   "status [-j N] [--] NUMBER...",
+    {"status",    "",   status,   "status [OPTION...] [--] NUMBER...",
      "asks whether each NUMBER is online, as the query button does (the same\n"
      "request), and prints one line for each, in the order given:\n"
      "NUMBER<TAB>在线 (online), NUMBER<TAB>不在线或隐身 (the service says offline\n"
@@ -70,15 +96,18 @@ constexpr Command kCommands[] = {
      "line, as they come. Control characters in NUMBER are printed as \\xNN",
      kStatusOptions},
     // With --notify it goes on in the windows library, for the desktop bus (watch below).
-    {"watch",     "",   watch,    "watch [--every=SECONDS] [--notify] [-j N] [--] NUMBER...",
+    {"watch",     "",   watch,    "watch [OPTION...] [--] NUMBER...",
      "asks about each NUMBER as status does, again and again, and prints a line\n"
      "TIME<TAB>NUMBER<TAB>(the words of status) for each at the start and\n"
      "whenever its answer changes. A number that cannot be asked is said so\n"
      "once, and once more when it can be again; that never counts as a change.\n"
+     "A NUMBER - reads numbers from standard input, one a line, to its end before\n"
+     "the first round. TIME is RFC 3339's local time (2027-01-02T09:37:40+08:00),\n"
+     "in --format=tsv the first field too, in json the \"time\" of each object.\n"
      "SIGINT (Ctrl+C) or SIGTERM end it with status 0",
      kWatchOptions},
     // It goes on in the windows library, for Qt's image type (show below).
-    {"show",      "",   show,     "show -o FILE [--] NUMBER",
+    {"show",      "",   show,     "show -o FILE [OPTION...] [--] NUMBER",
      "fetches the QQ Show picture of NUMBER, as the refresh button does, and\n"
      "writes what the picture box would show first (of an animated picture its\n"
      "first frame) as PNG",
@@ -128,14 +157,17 @@ constexpr std::string_view kClosing =
     "Settings: the hosts of the services, the maker's site and number and the fortune\n"
     "page's address are built in. A file qqlookup/settings.conf under $XDG_CONFIG_HOME\n"
     "(else ~/.config), then under each folder of $XDG_CONFIG_DIRS (else /etc/xdg), may\n"
-    "replace them, one NAME = VALUE a line, # for comments: presence-host, show-host,\n"
+    "replace them, one NAME = VALUE a line (CRLF line ends too), # for comments, on a\n"
+    "line of their own or after a blank: presence-host, show-host,\n"
     "portal-host, chat-host, space-domain and maker-site (HOST or HOST:PORT),\n"
     "maker-number (digits), fortune-url (an http:// or https:// address). The first\n"
     "file that sets a name wins. A line that cannot be used is reported on standard\n"
-    "error with its file and line number, and ignored. The windows read it too.\n"
+    "error with its file and line number (control characters as \\xNN), and ignored.\n"
+    "The windows read it too.\n"
     "\n"
     "Time-outs: a request gives up after 4 s of connecting, 3 s without a byte, or 9 s\n"
-    "in all (redirects included).\n"
+    "in all (redirects included); --connect-timeout and --max-time change the first\n"
+    "and the last.\n"
     "\n"
     "Exit status: 0 when done; 1 when show wrote no FILE (no picture, or FILE could not\n"
     "be written), or the output could not be written or the input read; 2 for wrong\n"
@@ -182,8 +214,8 @@ int usageOf(std::string_view name, const std::string& message) {
 
 // Output that could not be written is a failure, not a success.
 int finish(int statusCode) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram.data());
+    if (!flushOut()) {
+        std::fprintf(stderr, "%s: %s\n", kProgram.data(), outputFailure().c_str());
         return statusCode == kDone ? kFailed : statusCode;
     }
     return statusCode;
@@ -209,31 +241,83 @@ std::optional<std::size_t> jobs(const ReadArgs& args) {
     return n;
 }
 
+// The format of status's and watch's lines; nothing for one there is not.
+std::optional<Format> format(const ReadArgs& args) {
+    const std::optional<std::string> v = args.value(kFormat);
+    if (args.has(kJson) && v && *v != "json") return std::nullopt;
+    if (args.has(kJson)) return Format::Json;
+    if (!v || *v == "text") return Format::Text;
+    if (*v == "tsv") return Format::Tsv;
+    if (*v == "json") return Format::Json;
+    return std::nullopt;
+}
+
+// A number of seconds from 0.1 to 86400, as --every, --connect-timeout and --max-time take.
+std::optional<std::chrono::milliseconds> seconds(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0.1 || value > 86400)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::llround(value * 1000));
+}
+
+// What every command that asks a service takes: its limits and its settings file. Gives a usage
+// error's status, or nothing when they are right (and in force).
+std::optional<int> applyRequestOptions(std::string_view name, const ReadArgs& args) {
+    transfer::Timeouts limits;
+    for (auto [def, limit] :
+         {std::pair{&kConnectTimeout, &limits.connect}, std::pair{&kMaxTime, &limits.whole}}) {
+        const std::optional<std::string> v = args.value(*def);
+        if (!v) continue;
+        const std::optional<std::chrono::milliseconds> ms = seconds(*v);
+        if (!ms)
+            return usageOf(name, "--" + std::string(def->name) +
+                                     " needs a number of seconds from 0.1 to 86400");
+        *limit = *ms;
+    }
+    transfer::setTimeouts(limits);
+    const std::optional<std::string> config = args.value(kConfig);
+    if (config && args.has(kNoConfig)) return usageOf(name, "--config and --no-config together");
+    if (config) {
+        // A file named on purpose that cannot be read is a mistake, not a file that is absent.
+        std::FILE* f = std::fopen(config->c_str(), "r");
+        if (f == nullptr)
+            return usageOf(name, "--config " + printable(*config) + ": " + std::strerror(errno));
+        std::fclose(f);
+        settings::useFiles({*config});
+    } else if (args.has(kNoConfig)) {
+        settings::useFiles({});
+    }
+    return std::nullopt;
+}
+
 int status(const ReadArgs& args) {
     const std::optional<std::size_t> n = jobs(args);
     if (!n) return usageOf("status", "-j needs a number from 1 to 256");
+    const std::optional<Format> f = format(args);
+    if (!f) return usageOf("status", "--format needs text, tsv or json (--json: json)");
+    if (const std::optional<int> wrong = applyRequestOptions("status", args)) return *wrong;
     if (args.operands.empty()) return usageOf("status", "no NUMBER given");
-    return runStatus({args.operands, *n});
+    return runStatus({args.operands, *n, *f});
 }
 
 int watch(const ReadArgs& args) {
     const std::optional<std::size_t> n = jobs(args);
     if (!n) return usageOf("watch", "-j needs a number from 1 to 256");
-    double seconds = 60;
+    std::chrono::milliseconds every{60000};
     if (const std::optional<std::string> v = args.value(kEvery)) {
-        const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), seconds);
-        if (error != std::errc() || end != v->data() + v->size() || !std::isfinite(seconds) ||
-            seconds < 0.1 || seconds > 86400)
-            return usageOf("watch", "--every needs a number of seconds from 0.1 to 86400");
+        const std::optional<std::chrono::milliseconds> ms = seconds(*v);
+        if (!ms) return usageOf("watch", "--every needs a number of seconds from 0.1 to 86400");
+        every = *ms;
     }
+    const std::optional<Format> f = format(args);
+    if (!f) return usageOf("watch", "--format needs text, tsv or json (--json: json)");
+    if (const std::optional<int> wrong = applyRequestOptions("watch", args)) return *wrong;
     if (args.operands.empty()) return usageOf("watch", "no NUMBER given");
-    for (const char* number : args.operands)
-        if (std::string_view(number) == "-")
-            return usageOf("watch", "the numbers to watch are given as arguments, not as -");
-    const auto every = std::chrono::milliseconds(std::llround(seconds * 1000));
-    if (!args.has(kNotify)) return runWatch({args.operands, *n, every, {}});
+    if (!args.has(kNotify)) return runWatch({args.operands, *n, every, *f, {}});
     if (windowsSide == nullptr) return handOver();
-    return windowsSide->watchNotifying({args.operands, *n, every, {}});
+    return windowsSide->watchNotifying({args.operands, *n, every, *f, {}});
 }
 
 int show(const ReadArgs& args) {
@@ -242,20 +326,20 @@ int show(const ReadArgs& args) {
     if (args.operands.size() > 1) return usageOf("show", "more than one NUMBER");
     if (!file) return usageOf("show", "no -o FILE given");
     if (file->empty()) return usageOf("show", "-o needs a FILE");
+    if (const std::optional<int> wrong = applyRequestOptions("show", args)) return *wrong;
     if (windowsSide == nullptr) return handOver();
     const char* number = args.operands.front();
     return windowsSide->show(numberText(number), printable(number), file->c_str());
 }
 
-int help(const ReadArgs& args) {
-    if (!args.operands.empty()) return usageError("--help takes no operand");
-    std::fputs(helpText().c_str(), stdout);
+// As in GNU tools, what else is given beside --help or --version does not matter.
+int help(const ReadArgs&) {
+    writeOut(helpText());
     return kDone;
 }
 
-int version(const ReadArgs& args) {
-    if (!args.operands.empty()) return usageError("--version takes no operand");
-    std::printf("qqlookup %s\n", QQLOOKUP_VERSION);
+int version(const ReadArgs&) {
+    writeOut("qqlookup " QQLOOKUP_VERSION "\n");
     return kDone;
 }
 
@@ -280,10 +364,8 @@ int runOne(const Command& c, Args rest) {
     }
     const ReadResult read = readArgs(rest, c.options);
     if (!read.args) return usageOf(c.name, read.error);
-    if (read.args->help) {
-        if (!read.args->operands.empty() || !read.args->options.empty())
-            return usageOf(c.name, "--help goes alone");
-        std::fputs(commandHelp(c).c_str(), stdout);
+    if (read.args->help) {  // wherever it is, and whatever else is given
+        writeOut(commandHelp(c));
         return kDone;
     }
     return c.run(*read.args);
@@ -322,8 +404,9 @@ std::string helpText() {
         "\n"
         "Without arguments, or with Qt's own options only (such as -platform NAME or\n"
         "-display DISPLAY), opens the main window. The commands below open no window,\n"
-        "no browser, and need no display. A command's options come before its operands;\n"
-        "an operand that begins with - goes after --.\n\n";
+        "no browser, and need no display. A command's options may come before or after\n"
+        "its operands (before them where POSIXLY_CORRECT is set); an operand that begins\n"
+        "with - goes after --. --help anywhere prints the help.\n\n";
     for (const Command& c : kCommands) appendCommand(text, c);
     text.append("\n").append(kClosing);
     return text;
@@ -342,6 +425,11 @@ std::optional<int> runCommand(int argc, char** argv, const WindowsSide* windows)
                                                        message.c_str());
                                           return 255;
                                       });
+    }
+    // "qqlookup 10000 --help" is someone asking how to use it.
+    for (const char* a : args) {
+        if (std::string_view(a) == "--") break;
+        if (std::string_view(a) == "--help") return finish(help({}));
     }
     for (Args rest = args; !rest.empty();) {
         const std::size_t taken = qtOptionLength(rest);

@@ -1,6 +1,7 @@
-// Reading a command's arguments: its options (from a table), then its operands. Options come
-// before the operands; "--" ends them, so that an operand may begin with "-"; a lone "-" is an
-// operand. An option takes its value as the next argument or joined ("-j8", "--jobs=8").
+// Reading a command's arguments: its options (from a table) and its operands, as GNU tools read
+// theirs. Options may come before, between or after the operands (with POSIXLY_CORRECT set, the
+// first operand ends them); "--" ends them, so that an operand may begin with "-"; a lone "-" is
+// an operand. An option takes its value as the next argument or joined ("-j8", "--jobs=8").
 #pragma once
 
 #include <optional>
@@ -23,7 +24,7 @@ struct OptionDef {
 struct ReadArgs {
     std::vector<std::pair<const OptionDef*, std::string>> options;  // in the order given
     std::vector<const char*> operands;
-    bool help = false;  // -h or --help among the options
+    bool help = false;  // -h or --help among the options, wherever they are
 
     // The value of the last use of the option, if it was given.
     std::optional<std::string> value(const OptionDef& def) const;

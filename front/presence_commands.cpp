@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "front/numbers.h"
+#include "front/output.h"
 #include "lookup/messages.h"
 #include "lookup/presence_many.h"
 
@@ -42,14 +43,82 @@ std::string_view word(Outcome o) {
 
 // Writes one whole line and flushes it, so that a reader never sees half a line.
 bool writeLine(const std::string& line) {
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-           std::fflush(stdout) == 0;
+    return writeOut(line) && flushOut();
 }
 
-std::string lineFor(std::string_view label, const Answer& a) {
-    std::string line(label);
-    line.append("\t").append(word(a.outcome));
-    if (a.outcome == Outcome::NotAsked) line.append("\t").append(a.reason);
+// The state a program reads, in ASCII.
+std::string_view stateKey(Outcome o) {
+    switch (o) {
+        case Outcome::Online:
+            return "online";
+        case Outcome::Offline:
+            return "offline";
+        case Outcome::NotAsked:
+            return "error";
+    }
+    return {};
+}
+
+// A JSON string of these bytes: quotes, backslashes and control characters escaped, and a byte
+// that is no part of UTF-8 given as U+FFFD, so that a reader's parser always takes the line.
+std::string jsonString(std::string_view bytes) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '"' || b == '\\') {
+            out.append(1, '\\').append(1, static_cast<char>(b));
+            ++i;
+        } else if (b < 0x20 || b == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", b);
+            out += escaped;
+            ++i;
+        } else if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+        } else {
+            // The length the lead byte announces, and whether the sequence is whole and shortest.
+            const std::size_t n = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+            bool whole = n != 0 && n <= bytes.size() - i;
+            for (std::size_t k = 1; whole && k < n; ++k)
+                whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+            if (whole && n == 3) {
+                const auto c1 = static_cast<unsigned char>(bytes[i + 1]);
+                whole = !(b == 0xE0 && c1 < 0xA0) && !(b == 0xED && c1 >= 0xA0);
+            } else if (whole && n == 4) {
+                const auto c1 = static_cast<unsigned char>(bytes[i + 1]);
+                whole = !(b == 0xF0 && c1 < 0x90) && !(b == 0xF4 && c1 >= 0x90);
+            }
+            if (whole) {
+                out.append(bytes.substr(i, n));
+                i += n;
+            } else {
+                out += "\\uFFFD";
+                ++i;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// One line for one answer, in the format asked for; `time` is watch's time stamp (empty for
+// status).
+std::string lineFor(std::string_view label, const Answer& a, Format format,
+                    std::string_view time = {}) {
+    const bool notAsked = a.outcome == Outcome::NotAsked;
+    std::string line;
+    if (format == Format::Json) {
+        line = "{";
+        if (!time.empty()) line.append("\"time\":").append(jsonString(time)).append(",");
+        line.append("\"number\":").append(jsonString(label));
+        line.append(",\"state\":\"").append(stateKey(a.outcome)).append("\"");
+        if (notAsked) line.append(",\"reason\":").append(jsonString(a.reason));
+        return line + "}\n";
+    }
+    if (!time.empty()) line.append(time).append("\t");
+    line.append(label).append("\t");
+    line.append(format == Format::Tsv ? stateKey(a.outcome) : word(a.outcome));
+    if (notAsked) line.append("\t").append(a.reason);
     return line + "\n";
 }
 
@@ -64,10 +133,9 @@ int runStatus(const StatusRequest& r) {
     asker.ask([&] { return numbers.next(); },
               [&](const Item& item, const Answer& a) {
                   someNotAsked |= a.outcome == Outcome::NotAsked;
-                  const std::string line = lineFor(item.label, a);
-                  std::fwrite(line.data(), 1, line.size(), stdout);
+                  writeOut(lineFor(item.label, a, r.format));
               },
-              nullptr, [] { std::fflush(stdout); });
+              nullptr, [] { flushOut(); });
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
         return 1;
@@ -108,13 +176,16 @@ private:
     }, oldTerm_{};
 };
 
+// The local time in RFC 3339's form, 2027-01-02T09:37:40+08:00 (strftime's %z has no colon).
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    return text;
+    char time[32], zone[16];
+    std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%z", &local);  // +0800
+    const std::string_view z = zone;
+    return std::string(time) + std::string(z.substr(0, 3)) + ":" + std::string(z.substr(3));
 }
 
 // What the watch knows of one number.
@@ -136,8 +207,20 @@ void sleepUntil(std::chrono::steady_clock::time_point until) {
 
 int runWatch(const WatchRequest& r) {
     const StopOnSignals stopOnSignals;
+    // The numbers of "-" are read to the end of standard input before the first round, as every
+    // round asks about them all again.
     std::vector<Watched> watched;
-    for (const char* n : r.numbers) watched.push_back({presenceItem(n), std::nullopt, false});
+    NumberSource numbers(r.numbers, stdin);
+    while (std::optional<Item> item = numbers.next())
+        watched.push_back({std::move(*item), std::nullopt, false});
+    if (numbers.readFailed()) {
+        std::fprintf(stderr, "qqlookup: watch: standard input could not be read to its end\n");
+        return 1;
+    }
+    if (watched.empty()) {
+        std::fprintf(stderr, "qqlookup: watch: no NUMBER on standard input\n");
+        return 1;
+    }
 
     presence::Asker asker(r.jobs);
     bool written = true;
@@ -151,18 +234,19 @@ int runWatch(const WatchRequest& r) {
             },
             [&](const Item&, const Answer& a) {
                 Watched& w = watched[answered++];
-                std::string says;
+                bool say = false;
                 bool changed = false;
                 if (a.outcome == Outcome::NotAsked) {
-                    if (!w.failing) says = lineFor(w.item.label, a);  // once, until it can again
+                    say = !w.failing;  // once, until it can be asked again
                     w.failing = true;
                 } else {
                     changed = w.known && *w.known != a.outcome;
-                    if (first || changed || w.failing) says = lineFor(w.item.label, a);
+                    say = first || changed || w.failing;
                     w.failing = false;
                     w.known = a.outcome;
                 }
-                if (!says.empty() && written) written = writeLine(timeStamp() + "\t" + says);
+                if (say && written)
+                    written = writeLine(lineFor(w.item.label, a, r.format, timeStamp()));
                 if (changed && r.notify)
                     r.notify("QQ:" + std::string(w.item.label) +
                                  std::string(a.outcome == Outcome::Online ? messages::kOnline
@@ -174,7 +258,7 @@ int runWatch(const WatchRequest& r) {
         sleepUntil(roundStart + r.every);
     }
     if (!written) {
-        std::fprintf(stderr, "qqlookup: watch: cannot write to standard output\n");
+        std::fprintf(stderr, "qqlookup: watch: %s\n", outputFailure().c_str());
         return 1;
     }
     return 0;

@@ -10,21 +10,29 @@
 
 namespace qql::front {
 
+// How a line says an answer: the Chinese words of the query button (text), or for programs the
+// state in ASCII (online, offline, error and why) as tab-separated fields (tsv) or as one JSON
+// object a line (json).
+enum class Format { Text, Tsv, Json };
+
 struct StatusRequest {
     std::vector<const char*> numbers;  // "-": the lines of standard input
     std::size_t jobs;
+    Format format = Format::Text;
 };
 // 0 when every number was asked, 3 when some could not be.
 int runStatus(const StatusRequest& r);
 
 struct WatchRequest {
-    std::vector<const char*> numbers;
+    std::vector<const char*> numbers;  // "-": the lines of standard input, read at the start
     std::size_t jobs;
     std::chrono::milliseconds every;
+    Format format = Format::Text;
     // Shows a desktop notification of a change (UTF-8); empty for none.
     std::function<void(const std::string& summary, const std::string& body)> notify;
 };
-// Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
+// Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written or its input
+// read.
 int runWatch(const WatchRequest& r);
 
 }  // namespace qql::front

@@ -31,11 +31,14 @@ constexpr bool inKeyOrder() {
 }
 static_assert(inKeyOrder());
 
+std::optional<std::vector<std::string>> chosenFiles;
+
 // Read once, at the first setting asked for, and kept until the program ends.
 const FileValues& fromFiles() {
-    static const FileValues values = readFiles(searchPath(), [](const std::string& message) {
-        std::fprintf(stderr, "qqlookup: %s\n", message.c_str());
-    });
+    static const FileValues values =
+        readFiles(chosenFiles ? *chosenFiles : searchPath(), [](const std::string& message) {
+            std::fprintf(stderr, "qqlookup: %s\n", message.c_str());
+        });
     return values;
 }
 
@@ -43,6 +46,10 @@ const FileValues& fromFiles() {
 
 std::span<const Definition> definitions() {
     return kDefinitions;
+}
+
+void useFiles(std::vector<std::string> files) {
+    chosenFiles = std::move(files);
 }
 
 std::string_view get(Key key) {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qql::settings {
 
@@ -42,5 +44,9 @@ std::span<const Definition> definitions();
 // The setting's value: the test seam's in test builds, else the settings file's, else the
 // built-in one. The files are read at the first call; what is wrong in them goes to stderr.
 std::string_view get(Key key);
+
+// Reads these files instead of those of the search path (none: the built-in values alone);
+// before the first get().
+void useFiles(std::vector<std::string> files);
 
 }  // namespace qql::settings

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,32 @@ namespace qql::settings {
 namespace {
 
 using ascii::isDigit;
+
+// A line without its comment: from a '#' at its start or after a blank on ("host = a # why").
+// A '#' inside a value, as in an address's fragment, stays.
+std::string_view withoutComment(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    return line;
+}
+
+// The bytes as a report shows them, on one line and readable: control characters and bytes
+// outside ASCII as \xNN.
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
 
 bool isNameChar(char c) {
     return ascii::isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_';
@@ -83,11 +110,14 @@ std::optional<std::string> numberFault(std::string_view v) {
 // Why the value cannot be used for a setting of this kind; nothing if it can.
 std::optional<std::string> valueFault(Kind kind, std::string_view v) {
     if (v.empty()) return "no value after '='";
-    for (const char c : v) {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
         const auto b = static_cast<unsigned char>(c);
         if (c == '\r') return "a carriage return (CR) in the value";
         if (c == ' ' || c == '\t') return "a space in the value";
-        if (b < 0x20 || b >= 0x7F) return "a byte that is not printable ASCII in the value";
+        if (b < 0x20 || b >= 0x7F)
+            return "a byte that is not printable ASCII (" + escaped(v.substr(i, 1)) +
+                   ") in the value";
     }
     switch (kind) {
         case Kind::Host:
@@ -179,9 +209,10 @@ FileValues parseFile(std::string_view content, std::string_view name, const Repo
             bad("longer than " + std::to_string(kMaxLine) + " bytes");
             continue;
         }
-        // A CR before the line break is no blank: it stays, to be reported in a value.
-        const std::string_view line = ascii::trim(raw, ascii::kBlanks);
-        if (line.empty() || line.starts_with('#') || line.starts_with(';')) continue;
+        std::string_view line = raw;
+        if (line.ends_with('\r')) line.remove_suffix(1);  // CRLF: written on another system
+        line = ascii::trim(withoutComment(line), ascii::kBlanks);
+        if (line.empty() || line.starts_with(';')) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
             bad("not NAME = VALUE");
@@ -194,10 +225,7 @@ FileValues parseFile(std::string_view content, std::string_view name, const Repo
             std::string known;
             for (const Definition& d : definitions())
                 known.append(known.empty() ? "" : ", ").append(d.fileName);
-            std::string shown;
-            for (const char c : key.substr(0, 64))
-                shown += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? c : '?';
-            bad("no setting called '" + shown + "' (there are " + known + ")");
+            bad("no setting called '" + escaped(key.substr(0, 64)) + "' (there are " + known + ")");
             continue;
         }
         const auto slot = static_cast<std::size_t>(n->key);

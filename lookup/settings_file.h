@@ -1,8 +1,9 @@
 // The optional settings file, which may replace any built-in setting without rebuilding:
 //
 //   # a comment
-//   presence-host = 127.0.0.1:8080
+//   presence-host = 127.0.0.1:8080   # a comment after a blank
 //
+// Lines may end in CRLF.
 // It is looked for as qqlookup/settings.conf under $XDG_CONFIG_HOME (else ~/.config), then under
 // each folder of $XDG_CONFIG_DIRS (else /etc/xdg); a key set in a file found earlier wins. A line
 // that cannot be used is reported with its file and line number and ignored; so is a file that

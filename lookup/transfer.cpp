@@ -102,9 +102,17 @@ CURL* newHandle() {
     return h;
 }
 
+namespace {
+Timeouts chosenTimeouts;
+}  // namespace
+
 Timeouts timeouts() {
     if (const auto t = hooks::fetchTimeouts()) return {t->connect, t->idle, t->whole};
-    return {};
+    return chosenTimeouts;
+}
+
+void setTimeouts(const Timeouts& limits) {
+    chosenTimeouts = limits;
 }
 
 void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Reuse reuse) {

@@ -38,6 +38,9 @@ CURL* newHandle();
 
 // The limits in force (test builds may shorten them).
 Timeouts timeouts();
+// Replaces the built-in limits for every later request of the process (the command line's
+// --connect-timeout and --max-time).
+void setTimeouts(const Timeouts& limits);
 
 // Whether a connection may serve later requests. The window's fetch keeps one per fetch; many
 // requests at once keep what the server leaves open.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -34,7 +35,7 @@ TEST_F(CommandLine, HelpAndVersionPrintAndEnd) {
     const Outcome help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("Usage: qqlookup")) << help.out.toStdString();
-    EXPECT_TRUE(help.out.contains("status [-j N] [--] NUMBER..."));
+    EXPECT_TRUE(help.out.contains("status [OPTION...] [--] NUMBER..."));
     EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
     EXPECT_EQ(run({QStringLiteral("-h")}).out, help.out);
 
@@ -57,6 +58,19 @@ TEST_F(CommandLine, QtOptionsAloneStartTheWindows) {
         boxes.remove();
     }
     ::unsetenv("QQLOOKUP_TEST_QUIT_WHEN_SHOWN");
+}
+
+// Without a display the windows cannot open: one line that says so and names the commands that
+// need none, and status 1 (not Qt's abort).
+TEST_F(CommandLine, WindowsWithoutADisplaySayWhyInOneLine) {
+    QProcessEnvironment env = environment();
+    env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+    const Outcome r = run({}, Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("qqlookup: no display")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("qqlookup status NUMBER")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
 }
 
 struct WrongArguments {
@@ -84,30 +98,186 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongArguments{{"-platform=offscreen"}, "unknown option -platform=offscreen"},
                       WrongArguments{{"status"}, "no NUMBER"},
                       WrongArguments{{"status", "--"}, "no NUMBER"},
-                      WrongArguments{{"status", "10000", "-o", "x"}, "option -o after an operand"},
                       WrongArguments{{"status", "--frob", "1"}, "status: unknown option --frob"},
                       WrongArguments{{"status", "-x"}, "status: unknown option -x"},
                       WrongArguments{{"status", "-j", "0", "1"}, "from 1 to 256"},
                       WrongArguments{{"status", "-j257", "1"}, "from 1 to 256"},
                       WrongArguments{{"status", "--jobs=many", "1"}, "from 1 to 256"},
                       WrongArguments{{"status", "-j"}, "option -j needs a N"},
-                      WrongArguments{{"status", "1", "--help"}, "option --help after an operand"},
-                      WrongArguments{{"status", "--help", "1"}, "--help goes alone"},
                       WrongArguments{{"watch"}, "watch: no NUMBER"},
                       WrongArguments{{"watch", "--every", "0", "1"}, "from 0.1 to 86400"},
                       WrongArguments{{"watch", "--every=1e9", "1"}, "from 0.1 to 86400"},
                       WrongArguments{{"watch", "--every=nan", "1"}, "from 0.1 to 86400"},
                       WrongArguments{{"watch", "--notify=yes", "1"}, "--notify takes no value"},
-                      WrongArguments{{"watch", "-"}, "not as -"},
                       WrongArguments{{"show"}, "no NUMBER"},
                       WrongArguments{{"show", "1"}, "no -o FILE"},
                       WrongArguments{{"show", "-o"}, "option -o needs a FILE"},
                       WrongArguments{{"show", "-o", "", "1"}, "-o needs a FILE"},
                       WrongArguments{{"show", "-o", "f.png", "1", "2"}, "more than one NUMBER"},
                       WrongArguments{{"show", "-x", "-o", "f.png", "1"}, "unknown option -x"},
-                      WrongArguments{{"show", "1", "-o", "f.png"}, "option -o after an operand"},
-                      WrongArguments{{"--help", "status"}, "takes no operand"},
-                      WrongArguments{{"--version", "1"}, "takes no operand"}));
+                      WrongArguments{{"status", "10000", "-o", "x"}, "status: unknown option -o"},
+                      WrongArguments{{"status", "--max-time", "0", "1"}, "from 0.1 to 86400"},
+                      WrongArguments{{"status", "--connect-timeout=x", "1"}, "from 0.1 to 86400"},
+                      WrongArguments{{"status", "--config", "/nowhere/s.conf", "1"},
+                                     "--config /nowhere/s.conf: No such file or directory"},
+                      WrongArguments{{"show", "--config=x", "--no-config", "-o", "f", "1"},
+                                     "--config and --no-config together"},
+                      WrongArguments{{"status", "--help=x", "1"}, "--help takes no value"},
+                      WrongArguments{{"status", "--format=xml", "1"}, "text, tsv or json"},
+                      WrongArguments{{"watch", "--json", "--format=tsv", "1"}, "text, tsv or json"},
+                      WrongArguments{{"status", "--co", "1"},
+                                     "ambiguous option --co (--connect-timeout, --config)"}));
+
+// The forms GNU tools read: options before, between and after the operands, "--" ending them,
+// long options cut short, --help anywhere; with POSIXLY_CORRECT the first operand ends them.
+struct ArgumentForm {
+    QStringList args;
+    bool posix;
+    int exitCode;
+    const char* out;  // what standard output says; ends with "..." where it goes on
+    std::size_t requests;
+};
+
+class ArgumentForms : public CommandLine, public ::testing::WithParamInterface<ArgumentForm> {};
+
+TEST_P(ArgumentForms, AreReadAsGnuToolsReadThem) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    const ArgumentForm& c = GetParam();
+    QProcessEnvironment env = environment();
+    if (c.posix) env.insert(QStringLiteral("POSIXLY_CORRECT"), QStringLiteral("1"));
+    const Outcome r = run(c.args, Extra{{}, env});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Usage")) << r.err.toStdString();
+    const std::string_view out = c.out;
+    if (out.ends_with("..."))
+        EXPECT_TRUE(r.out.startsWith(QByteArray(out.data(), out.size() - 3)))
+            << r.out.toStdString();
+    else
+        EXPECT_EQ(r.out.toStdString(), out);
+    EXPECT_EQ(server_.requests().size(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentForms,
+    ::testing::Values(
+        // clang-format off
+        //           arguments                                  POSIX  exit  standard output          requests
+        ArgumentForm{{"status", "10000", "-j", "1"},              false, 0, "10000\t在线\n", 1},
+        ArgumentForm{{"status", "1", "--jobs=2", "2"},            false, 0, "1\t在线\n2\t在线\n", 2},
+        ArgumentForm{{"status", "--jo=2", "1"},                   false, 0, "1\t在线\n", 1},
+        ArgumentForm{{"status", "--", "-j"},                      false, 0, "-j\t在线\n", 1},
+        ArgumentForm{{"status", "1", "--", "-5", "--help"},       false, 0, "1\t在线\n-5\t在线\n--help\t在线\n", 3},
+        ArgumentForm{{"status", "1", "-j", "1"},                  true,  0, "1\t在线\n-j\t在线\n1\t在线\n", 3},
+        ArgumentForm{{"status", "-j", "1", "1"},                  true,  0, "1\t在线\n", 1},
+        ArgumentForm{{"status", "1", "--help"},                   false, 0, "Usage: qqlookup status ...", 0},
+        ArgumentForm{{"watch", "7", "--every=1", "--help"},      false, 0, "Usage: qqlookup watch ...", 0},
+        ArgumentForm{{"--help", "status"},                        false, 0, "Usage: qqlookup [QT-OPTION...]...", 0},
+        ArgumentForm{{"10000", "--help"},                         false, 0, "Usage: qqlookup [QT-OPTION...]...", 0},
+        ArgumentForm{{"--version", "1"},                          false, 0, "qqlookup ...", 0},
+        // The picture's request is made: the arguments were right (the answer is no picture).
+        ArgumentForm{{"show", "10000", "-o", "-"},                false, 1, "", 1}));
+// clang-format on
+
+// For programs: the state in ASCII, as tab-separated fields or one JSON object a line; the
+// Chinese words stay the default. The last number (from standard input) holds a tab, a quote, a
+// backslash and a byte that is no UTF-8: each line stays one line, each object one that a JSON
+// parser takes.
+TEST_F(CommandLine, StatusSaysTheStateInTheFormatAskedFor) {
+    server_.route("/getonline?Type=1&1:", test::reply(200, "online[0]=1;"));
+    server_.route("/getonline?Type=1&3:", test::reply(500, "online[0]=1;"));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
+    struct Case {
+        QStringList format;
+        std::string out;
+    };
+    const std::string cannot = "the number cannot be sent in an address";
+    // clang-format off
+    const Case cases[] = {
+        {{},                  "1\t在线\n2\t不在线或隐身\n3\t未能查询\tHTTP status 500\n\\x09\"\\\xFF\t未能查询\t" + cannot + "\n"},
+        {{"--format=text"},   "1\t在线\n2\t不在线或隐身\n3\t未能查询\tHTTP status 500\n\\x09\"\\\xFF\t未能查询\t" + cannot + "\n"},
+        {{"--format", "tsv"}, "1\tonline\n2\toffline\n3\terror\tHTTP status 500\n\\x09\"\\\xFF\terror\t" + cannot + "\n"},
+        {{"--json"},          "{\"number\":\"1\",\"state\":\"online\"}\n"
+                              "{\"number\":\"2\",\"state\":\"offline\"}\n"
+                              "{\"number\":\"3\",\"state\":\"error\",\"reason\":\"HTTP status 500\"}\n"
+                              "{\"number\":\"\\\\x09\\\"\\\\\\uFFFD\",\"state\":\"error\",\"reason\":\"" + cannot + "\"}\n"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.join(' ').toStdString());
+        const QStringList args = QStringList{"status"} + c.format + QStringList{"1", "2", "3", "-"};
+        const Outcome r = run(args, Extra{"\t\"\\\xFF\n", environment()});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_EQ(r.out.toStdString(), c.out);
+        if (c.format != QStringList{"--json"}) continue;
+        for (const QByteArray& line : r.out.trimmed().split('\n')) {
+            EXPECT_TRUE(QJsonDocument::fromJson(line).isObject()) << line.toStdString();
+        }
+    }
+}
+
+// The limits of a request as curl names them, in the reason a number was not asked.
+TEST_F(CommandLine, StatusTakesTheLimitsItIsGiven) {
+    server_.fallback([](const test::Request&) {
+        test::Answer silent;
+        silent.end = test::Answer::End::Hang;
+        return silent;
+    });
+    const Outcome r = run({"status", "5", "--max-time=0.5", "--connect-timeout", "1.5"});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("5\t未能查询\tno whole answer within 0.5 s (or no connection "
+                             "within 1.5 s)\n"));
+}
+
+// --config reads that file alone, --no-config none: the user's settings file, which points the
+// tool at the service and has a bad line, is read without them (the line reported) and not with.
+TEST_F(CommandLine, ConfigNamesTheSettingsFileOrNone) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    QDir(dir_.path()).mkpath(QStringLiteral("home/qqlookup"));
+    for (const auto& [name, text] : {std::pair{"home/qqlookup/settings.conf", "no equals sign\n"},
+                                     std::pair{"named.conf", ""}}) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("presence-host = " + server_.host() + "\n" + text).c_str());
+    }
+    QProcessEnvironment env = environment(false);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), file("home"));
+
+    const Outcome users = run({"status", "7"}, Extra{{}, env});
+    EXPECT_EQ(users.out, "7\t在线\n") << users.err.toStdString();
+    EXPECT_TRUE(users.err.contains("settings.conf:2")) << users.err.toStdString();
+
+    const Outcome named = run({"status", "--config", file("named.conf"), "7"}, Extra{{}, env});
+    EXPECT_EQ(named.out, "7\t在线\n") << named.err.toStdString();
+    EXPECT_TRUE(named.err.isEmpty()) << named.err.toStdString();
+    EXPECT_EQ(server_.requests().size(), 2u);
+
+    // The built-in host, asked through the loopback service as its proxy, so that no request
+    // leaves the machine.
+    env.insert(QStringLiteral("http_proxy"), QString::fromStdString("http://" + server_.host()));
+    const Outcome none = run({"status", "--no-config", "7"}, Extra{{}, env});
+    EXPECT_EQ(none.out, "7\t在线\n") << none.err.toStdString();
+    EXPECT_TRUE(none.err.isEmpty()) << none.err.toStdString();
+    ASSERT_EQ(server_.requests().size(), 3u);
+    const std::string target = server_.requests()[2].target;
+    EXPECT_TRUE(target.starts_with("http://") && target.find(server_.host()) == std::string::npos)
+        << target;
+}
+
+// Output that cannot be written says why, and the command fails.
+TEST_F(CommandLine, AWriteErrorSaysWhy) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    for (const QStringList& args : {QStringList{"status", "7"}, QStringList{"--help"}}) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(QQLOOKUP_EXE), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 1) << args.join(' ').toStdString();
+        EXPECT_EQ(p.readAllStandardError(),
+                  "qqlookup: cannot write to standard output: No space left on device\n");
+    }
+}
 
 // Each command's own help: how to use it, on standard output, and nothing asked.
 TEST_F(CommandLine, EachCommandSaysHowToUseIt) {

@@ -524,6 +524,9 @@ TEST(PlatformChoice, XWaylandUnlessTheUserChoseAndNoAbortForAMissingPlugin) {
         {{"wayland;xcb", "wayland-0", "", ":0"}, false, "", true},       // Qt falls back itself
         {{"xcb", "wayland-0", "", ":0"}, false, "", true},               // the user's choice
         {{"offscreen", "", "", ""}, false, "", true},
+        {{"", "", "", ""}, false, "", false},                            // no display at all
+        {{"", "", "x11", ""}, false, "", false},
+        {{"", "", "", "", true}, false, "", true},                       // -platform, -display
     };
     // clang-format on
     for (const PlatformCase& c : cases) {
@@ -536,7 +539,10 @@ TEST(PlatformChoice, XWaylandUnlessTheUserChoseAndNoAbortForAMissingPlugin) {
         EXPECT_EQ(choice.platform, c.platform);
         EXPECT_EQ(choice.problem.isEmpty(), c.starts);
         if (!c.starts) {
-            EXPECT_TRUE(choice.problem.contains(QStringLiteral("qt6-wayland")));
+            const bool wayland = !c.env.waylandDisplay.isEmpty() || !c.env.qpaPlatform.isEmpty();
+            EXPECT_TRUE(choice.problem.contains(wayland ? QStringLiteral("qt6-wayland")
+                                                        : QStringLiteral("no display")))
+                << choice.problem.toStdString();
         }
     }
 }

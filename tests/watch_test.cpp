@@ -9,6 +9,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <atomic>
 
@@ -51,12 +53,14 @@ protected:
         }
     }
 
-    void start(const QStringList& args, QProcessEnvironment env) {
+    void start(const QStringList& args, QProcessEnvironment env, const QByteArray& input = {}) {
         env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"),
                    QStringLiteral("2000,500,3000"));
         tool_.setProcessEnvironment(env);
         tool_.start(QStringLiteral(QQLOOKUP_EXE), args);
         ASSERT_TRUE(tool_.waitForStarted());
+        tool_.write(input);
+        tool_.closeWriteChannel();
     }
     // Lets the tool run (and Qt deliver what comes on the bus) until `done` holds, up to 20 s.
     template <class Done>
@@ -83,10 +87,10 @@ protected:
         const int until = asked7_ + n;
         return runUntil([&] { return asked7_ >= until; });
     }
-    // What a line says after its time stamp, which it must have.
+    // What a line says after its time stamp, which it must have, in RFC 3339's form.
     static QString said(const QString& line) {
         static const QRegularExpression stamp(
-            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d{4}\\t"));
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d\\t"));
         const QRegularExpressionMatch m = stamp.match(line);
         EXPECT_TRUE(m.hasMatch()) << line.toStdString();
         return line.mid(m.capturedLength());
@@ -123,6 +127,48 @@ TEST_F(Watch, SaysEachChangeAndAnOutageOnceAndEndsCleanly) {
     EXPECT_EQ(said(l[2]), QStringLiteral("7\t未能查询\tHTTP status 500"));
     EXPECT_EQ(said(l[3]), QStringLiteral("7\t不在线或隐身"));
     EXPECT_TRUE(out_.endsWith('\n'));
+}
+
+// The numbers of "-" come from standard input, in their place among the others, and are watched
+// as those are: a change of one of them is said.
+TEST_F(Watch, ReadsNumbersFromStandardInput) {
+    start({"watch", "--every=0.1", "-", "9"}, environment(), "7\r\n\n8\n");
+    ASSERT_TRUE(waitLines(3));
+    phase_ = kOffline;
+    ASSERT_TRUE(waitLines(4));
+    EXPECT_EQ(stop(), 0) << tool_.readAllStandardError().toStdString();
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 4) << out_.toStdString();
+    EXPECT_EQ(said(l[0]), QStringLiteral("7\t在线"));
+    EXPECT_EQ(said(l[1]), QStringLiteral("8\t在线"));
+    EXPECT_EQ(said(l[2]), QStringLiteral("9\t在线"));
+    EXPECT_EQ(said(l[3]), QStringLiteral("7\t不在线或隐身"));
+}
+
+// For programs: the same lines with the state in ASCII, the time first or as a field.
+TEST_F(Watch, SaysTheStateInTheFormatAskedFor) {
+    start({"watch", "--every=0.1", "--json", "7"}, environment());
+    ASSERT_TRUE(waitLines(1));
+    phase_ = kError;
+    ASSERT_TRUE(waitLines(2));
+    EXPECT_EQ(stop(), 0) << tool_.readAllStandardError().toStdString();
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 2) << out_.toStdString();
+    for (const QString& line : l) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        EXPECT_EQ(said(o.value(QStringLiteral("time")).toString() + QLatin1Char('\t')), QString());
+        EXPECT_EQ(o.value(QStringLiteral("number")).toString(), QStringLiteral("7"));
+    }
+    EXPECT_TRUE(l[0].endsWith(QStringLiteral(",\"number\":\"7\",\"state\":\"online\"}")));
+    EXPECT_TRUE(
+        l[1].endsWith(QStringLiteral(",\"state\":\"error\",\"reason\":\"HTTP status 500\"}")));
+
+    out_.clear();
+    phase_ = kOnline;
+    start({"watch", "--every=0.1", "--format=tsv", "7"}, environment());
+    ASSERT_TRUE(waitLines(1));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(said(lines().value(0)), QStringLiteral("7\tonline"));
 }
 
 // A service that stays away after the start: said once; when it is back with the same answer as

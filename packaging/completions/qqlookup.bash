@@ -9,13 +9,11 @@ _qqlookup() {
         return
     fi
     local command=${words[1]} i
-    # Options come before the numbers: after "--" or a number there is nothing to complete.
+    # Options may come before or after the numbers; after "--" there is nothing to complete.
     for ((i = 2; i < cword; i++)); do
         case ${words[i]} in
             --) return ;;
-            -j | --jobs | --every | -o) ((i++)) ;;
-            -*) ;;
-            *) return ;;
+            -j | --jobs | --every | -o | --format | --connect-timeout | --max-time | --config) ((i++)) ;;
         esac
     done
     case $prev in
@@ -27,6 +25,18 @@ _qqlookup() {
             mapfile -t COMPREPLY < <(compgen -W '10 30 60 300 600' -- "$cur")
             return
             ;;
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'text tsv json' -- "$cur")
+            return
+            ;;
+        --connect-timeout | --max-time)
+            mapfile -t COMPREPLY < <(compgen -W '1 2 4 9 30 60' -- "$cur")
+            return
+            ;;
+        --config)
+            _filedir
+            return
+            ;;
         -o)
             _filedir
             [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
@@ -34,11 +44,11 @@ _qqlookup() {
             ;;
     esac
     $split && return
-    local options
+    local options requests='--connect-timeout= --max-time= --config= --no-config'
     case $command in
-        status) options='-j --jobs= --help' ;;
-        watch) options='--every= --notify -j --jobs= --help' ;;
-        show) options='-o --help' ;;
+        status) options="-j --jobs= --format= --json $requests --help" ;;
+        watch) options="--every= --notify -j --jobs= --format= --json $requests --help" ;;
+        show) options="-o $requests --help" ;;
         *) return ;;
     esac
     if [[ $cur == -* ]]; then
