@@ -921,7 +921,8 @@ int engineProcesses(qint64 pid) {
 // where a Qt program that converts nothing has 16). A user on the way to a web window gets the
 // module ready: the pointer moving onto the pet button, or the focus reaching it, loads it. The
 // engine's processes start with the click, however long the pointer stays; and on a display
-// where the views draw in software no OpenGL driver is loaded. The tool ends cleanly all the same.
+// where the views draw in software no OpenGL driver is loaded, nor is OpenGL spoken of on the
+// terminal. The tool ends cleanly all the same.
 TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindow) {
     struct Approach {
         const char* name;
@@ -972,7 +973,12 @@ TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindo
             ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
             keysTo(main, QStringLiteral("Escape"));
         };
-        expectCleanExit(test::runTool(options));
+        const test::ToolRun run = test::runTool(options);
+        expectCleanExit(run);
+        // Nor does the terminal hear about the OpenGL the engine was left without.
+        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("OpenGL")) ||
+                     run.stderrText.contains(QStringLiteral("graphics backend")))
+            << run.stderrText.toStdString();
     }
 }
 
