@@ -4,8 +4,13 @@
 //    start, so the ratio should be 1;
 //  - what the tool has mapped when its main window shows: no Qt WebEngine, no libcurl, no Qt
 //    image plugin;
-//  - resident memory, all processes, once the first pet window shows its page, against a
-//    hand-written QWebEngineView program showing the same page (webview_floor.cpp);
+//  - the first pet window from a click, the pointer arriving and clicking at once or resting on
+//    the button first, and the second one, against a hand-written QWebEngineView program's first
+//    and second view of the same page (webview_floor.cpp), from click to painted;
+//  - the memory held 10 s after the pointer passed over or rested on the pet button without a
+//    click;
+//  - resident memory, all processes, once the first pet window shows its page, against the
+//    hand-written program showing the same page;
 //  - in this process, the first web window against later ones (the engine starts once).
 // Every page comes from a loopback server that both sides reach as their HTTP proxy.
 #include <QApplication>
@@ -48,14 +53,20 @@ constexpr long kPageColour = 0x2080c0;
 constexpr char kPage[] =
     "<html><head><title>pet</title></head><body style=\"background:#2080c0\">pet</body></html>";
 
-// How long the pointer rests on the button before the click: about what a hand takes between
-// reaching a button and pressing it.
-constexpr std::chrono::milliseconds kHover{200};
+// How the pointer comes to the button before a click: a hand that arrives and clicks at once
+// (within 50 ms), or one that rests on it a moment first.
+struct Approach {
+    const char* name;
+    std::chrono::milliseconds rest;
+};
+constexpr Approach kFastClick{"a fast click", std::chrono::milliseconds(25)};
+constexpr Approach kRestingClick{"a 300 ms rest", std::chrono::milliseconds(300)};
 
 // One program's first web window, from its click to its page on the screen, and what all its
 // processes hold before, while it shows and after it was closed.
 struct WebWindowRun {
     double clickToPaintMs = -1;
+    double secondClickToPaintMs = -1;  // the same again once the first one was closed
     long beforeKiB = -1, whileKiB = -1, afterKiB = -1;
     int processesAfter = -1, renderersAfter = -1;
 };
@@ -69,8 +80,45 @@ int renderers(pid_t pid) {
     return n;
 }
 
-WebWindowRun firstWebWindow(XWatch& x, const Launch& launch, std::chrono::milliseconds hover,
-                            bool memory) {
+// From away, onto the button, a rest there, a click: the time from the click to the page on the
+// screen and the window that shows it.
+struct Opened {
+    double clickToPaintMs;
+    unsigned window;
+};
+std::optional<Opened> clickOpen(XWatch& x, const StartUp& s, std::chrono::milliseconds rest) {
+    x.movePointer(1, 1);
+    const auto [bx, by] = x.onScreen(s.mainWindow, kPetButtonX, kPetButtonY);
+    x.movePointer(bx, by);
+    std::this_thread::sleep_for(rest);
+    if (x.centrePixel() == kPageColour) {
+        std::fprintf(stderr, "webview: the page's colour is on the screen before the click\n");
+        return std::nullopt;
+    }
+    const auto clicked = Clock::now();
+    if (!x.click()) {
+        std::fprintf(stderr, "webview: the X server cannot click (no XTEST)\n");
+        return std::nullopt;
+    }
+    const auto painted = x.waitForCentre(kPageColour, std::chrono::seconds(60));
+    const std::optional<unsigned> web = x.nextMapped(s.pid, std::chrono::seconds(5));
+    if (!painted || !web) return std::nullopt;
+    return Opened{ms(*painted - clicked), *web};
+}
+
+// Closes the web window and waits until its page is off the screen and the program is done
+// with it.
+bool closeWeb(XWatch& x, unsigned window) {
+    x.closeWindow(window);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (x.centrePixel() == kPageColour)
+        if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+}
+
+WebWindowRun webWindows(XWatch& x, const Launch& launch, std::chrono::milliseconds rest,
+                        bool memory) {
     WebWindowRun r;
     x.movePointer(1, 1);  // away from where the button will be
     const std::optional<StartUp> s = x.start(launch);
@@ -80,34 +128,23 @@ WebWindowRun firstWebWindow(XWatch& x, const Launch& launch, std::chrono::millis
     // the memory, the start-up over.
     std::this_thread::sleep_for(std::chrono::milliseconds(memory ? 1000 : 300));
     if (memory) r.beforeKiB = treeRssKiB(s->pid);
-    const auto [bx, by] = x.onScreen(s->mainWindow, kPetButtonX, kPetButtonY);
-    x.movePointer(bx, by);
-    std::this_thread::sleep_for(hover);
-    if (x.centrePixel() == kPageColour) {
-        std::fprintf(stderr, "webview: the page's colour is on the screen before the click\n");
+    const std::optional<Opened> first = clickOpen(x, *s, rest);
+    if (!first) {
         end(s->pid);
         return r;
     }
-    const auto clicked = Clock::now();
-    if (!x.click()) {
-        std::fprintf(stderr, "webview: the X server cannot click (no XTEST)\n");
-        end(s->pid);
-        return r;
-    }
-    const auto painted = x.waitForCentre(kPageColour, std::chrono::seconds(60));
-    const std::optional<unsigned> web = x.nextMapped(s->pid, std::chrono::seconds(5));
-    if (!painted) std::system("import -window root /tmp/fail19.png; xdotool getmouselocation >&2");
-    if (painted && web) {
-        r.clickToPaintMs = ms(*painted - clicked);
-        if (memory) {
-            settle(std::chrono::seconds(3));
-            r.whileKiB = treeRssKiB(s->pid);
-            x.closeWindow(*web);
-            settle(std::chrono::seconds(5));
-            r.afterKiB = treeRssKiB(s->pid);
-            r.processesAfter = static_cast<int>(processTree(s->pid).size());
-            r.renderersAfter = renderers(s->pid);
-        }
+    r.clickToPaintMs = first->clickToPaintMs;
+    if (memory) {
+        settle(std::chrono::seconds(3));
+        r.whileKiB = treeRssKiB(s->pid);
+        x.closeWindow(first->window);
+        settle(std::chrono::seconds(5));
+        r.afterKiB = treeRssKiB(s->pid);
+        r.processesAfter = static_cast<int>(processTree(s->pid).size());
+        r.renderersAfter = renderers(s->pid);
+    } else if (closeWeb(x, first->window)) {
+        if (const std::optional<Opened> second = clickOpen(x, *s, rest))
+            r.secondClickToPaintMs = second->clickToPaintMs;
     }
     end(s->pid);
     return r;
@@ -122,82 +159,84 @@ void printFigure(const char* what, double ours, double base, const char* unit, d
         std::printf("(no goal)\n");
 }
 
-// What getting the engine ready early costs a run where the user never clicks: all processes'
-// memory and CPU time 3 s after the pointer came to the pet button, against the same run before
-// it came; the pointer resting there, or passing over it (50 ms, then away).
-void readyForNothing(XWatch& x, const Launch& tool) {
+// What getting the engine ready early costs a run where the user never clicks: the memory all
+// processes hold (shared pages once) 10 s after the pointer left the pet button, against the same
+// run before it came; the pointer passing over it (50 ms, then away) or resting there (1 s).
+void heldWithoutAClick(XWatch& x, const Launch& tool) {
+    constexpr double kGoalMiB = 30;
     for (const bool rests : {false, true}) {
-        std::vector<double> before, after, cpuMs;
+        std::vector<double> held, before;
         for (int i = 0; i < 3; ++i) {
             x.movePointer(1, 1);
             const std::optional<StartUp> s = x.start(tool);
             if (!s) return;
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            before.push_back(static_cast<double>(treeRssKiB(s->pid)) / 1024);
-            const double cpu0 = treeCpuMs(s->pid);
+            const double pss0 = static_cast<double>(treePssKiB(s->pid)) / 1024;
             const auto [bx, by] = x.onScreen(s->mainWindow, kPetButtonX, kPetButtonY);
             x.movePointer(bx, by);
-            if (!rests) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                x.movePointer(1, 1);
-            }
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            after.push_back(static_cast<double>(treeRssKiB(s->pid)) / 1024);
-            cpuMs.push_back(treeCpuMs(s->pid) - cpu0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(rests ? 1000 : 50));
+            x.movePointer(1, 1);
+            std::this_thread::sleep_for(std::chrono::seconds(10));
+            held.push_back(static_cast<double>(treePssKiB(s->pid)) / 1024 - pss0);
+            before.push_back(pss0);
             end(s->pid);
         }
-        std::printf("%-58s %7.1f MiB vs %7.1f MiB, %.0f ms of CPU  (no goal)\n",
-                    rests ? "webview: pointer resting on the pet button, never clicked"
-                          : "webview: pointer passing over the pet button",
-                    median(after), median(before), median(cpuMs));
+        const double h = median(held);
+        std::printf("%-58s %7.1f MiB (of %.1f MiB before)  goal <= %.0f MiB %s\n",
+                    rests ? "memory: held 10 s after a 1 s rest on the pet button"
+                          : "memory: held 10 s after the pointer passed the pet button",
+                    h, median(before), kGoalMiB, h <= kGoalMiB ? "" : "MISSED");
     }
 }
 
-// The first web window of a fresh process, the tool's pet window against the hand-written
-// program's view, the same page from the same server, in alternating order: click to painted,
-// with the pointer resting on the button first and without; then all processes' memory before,
-// while and 5 s after.
+// The first and the second web window of a fresh process, the tool's pet window against the
+// hand-written program's view, the same page from the same server, in alternating order: click
+// to painted, after a fast click and after a rest; then all processes' memory before, while and
+// 5 s after the first one.
 int webWindowFigures(XWatch& x, const Launch& tool, const Launch& floor) {
     for (const Launch* l : {&tool, &floor})  // warm the file cache for both
-        firstWebWindow(x, *l, kHover, false);
+        webWindows(x, *l, kRestingClick.rest, false);
     constexpr int kRounds = 9;
-    for (const std::chrono::milliseconds hover : {kHover, std::chrono::milliseconds(0)}) {
+    const auto row = [](const std::string& what, const std::vector<double>& ours,
+                        const std::vector<double>& base, const std::vector<double>& ratios) {
+        const double r = median(ratios);
+        std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  goal <= 1.00 %s\n", what.c_str(),
+                    median(ours), median(base), r, r <= 1.00 ? "" : "MISSED");
+    };
+    std::vector<double> a2, b2, ratio2;  // the second windows, after either approach
+    for (const Approach& approach : {kFastClick, kRestingClick}) {
         std::vector<double> a, b, ratio;
         for (int i = 0; i < kRounds; ++i) {
             WebWindowRun t, f;
             if (i % 2 == 0) {
-                t = firstWebWindow(x, tool, hover, false);
-                f = firstWebWindow(x, floor, hover, false);
+                t = webWindows(x, tool, approach.rest, false);
+                f = webWindows(x, floor, approach.rest, false);
             } else {
-                f = firstWebWindow(x, floor, hover, false);
-                t = firstWebWindow(x, tool, hover, false);
+                f = webWindows(x, floor, approach.rest, false);
+                t = webWindows(x, tool, approach.rest, false);
             }
-            if (t.clickToPaintMs < 0 || f.clickToPaintMs < 0) {
-                std::printf("webview: first web window, click to painted FAILED\n");
+            if (t.clickToPaintMs < 0 || f.clickToPaintMs < 0 || t.secondClickToPaintMs < 0 ||
+                f.secondClickToPaintMs < 0) {
+                std::printf("webview: web windows from %s, click to painted FAILED\n",
+                            approach.name);
                 return 1;
             }
             a.push_back(t.clickToPaintMs);
             b.push_back(f.clickToPaintMs);
             ratio.push_back(t.clickToPaintMs / f.clickToPaintMs);
+            a2.push_back(t.secondClickToPaintMs);
+            b2.push_back(f.secondClickToPaintMs);
+            ratio2.push_back(t.secondClickToPaintMs / f.secondClickToPaintMs);
         }
-        const std::string what =
-            hover.count() > 0
-                ? "webview: first web window, click to painted, pointer on it " +
-                      std::to_string(hover.count()) + " ms"
-                : std::string("webview: of it, pointer arriving and clicking at once");
-        const double r = median(ratio);
-        std::printf("%-58s %7.1f ms vs %7.1f ms  ratio %.2f  ", what.c_str(), median(a), median(b),
-                    r);
-        if (hover.count() > 0)
-            std::printf("goal <= 1.10 %s\n", r <= 1.10 ? "" : "MISSED");
-        else
-            std::printf("(no goal)\n");
+        row(std::string("webview: first web window from ") + approach.name + " vs first view", a, b,
+            ratio);
     }
-    readyForNothing(x, tool);
+    row("webview: second web window vs the program's second view", a2, b2, ratio2);
+    heldWithoutAClick(x, tool);
     std::vector<WebWindowRun> tools, floors;
     for (int i = 0; i < 3; ++i) {
-        tools.push_back(firstWebWindow(x, tool, kHover, true));
-        floors.push_back(firstWebWindow(x, floor, kHover, true));
+        tools.push_back(webWindows(x, tool, kRestingClick.rest, true));
+        floors.push_back(webWindows(x, floor, kRestingClick.rest, true));
     }
     const auto med = [](const std::vector<WebWindowRun>& runs, long WebWindowRun::*field) {
         std::vector<double> v;

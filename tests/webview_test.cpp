@@ -36,6 +36,7 @@
 #include "tests/support/x11_props.h"
 #include "tests/support/xdotool.h"
 #include "ui/web_view.h"
+#include "ui/webview/drawing.h"
 #include "ui/webview/loader.h"
 
 namespace qql {
@@ -295,6 +296,37 @@ TEST_F(WebWindows, PetPageCanBeScrolledButItsLinkCannotBeClicked) {
     EXPECT_EQ(countTarget("/followed"), 0u);
     EXPECT_TRUE(caption(view).startsWith(QStringLiteral("scrolled")));
     EXPECT_TRUE(focusIn(view));
+}
+
+struct DrawnCase {
+    const char* button;
+    WindowId window;
+    const char* title;
+    QPoint at;  // in the web view
+    QRgb colour;
+};
+
+// The page as the X server shows it, whichever way the views draw on this display: the pet
+// page's link block, the fortune page's link block below its text box.
+TEST_F(WebWindows, PagesAreDrawnOnTheScreen) {
+    const DrawnCase cases[] = {
+        {"按钮2", WindowId::Pet, "pet", {250, 200}, qRgb(0xcc, 0xff, 0xcc)},
+        {"按钮6", WindowId::Fortune, "fortune", {300, 100}, qRgb(0xcc, 0xcc, 0xff)},
+    };
+    for (const DrawnCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget* view = openPage(c.button, c.window, QString::fromLatin1(c.title));
+        ASSERT_NE(view, nullptr);
+        const QPoint g = view->mapToGlobal(c.at);
+        QRgb seen = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                seen = view->screen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixel(0, 0);
+                return (seen & 0xffffff) == (c.colour & 0xffffff);
+            },
+            20000))
+            << std::hex << seen;
+    }
 }
 
 TEST_F(WebWindows, FortunePageLinkIsFollowed) {
@@ -654,6 +686,32 @@ TEST(WebEngineFlags, NoSandboxForRootOnly) {
             << c.flags.constData() << " " << c.root;
 }
 
+struct DrawingCase {
+    const char* name;
+    ui::DrawingClues clues;
+    ui::WebDrawing wanted;
+};
+
+// OpenGL only where the GPU draws for this display; Qt's own variables say otherwise when set.
+TEST(WebDrawing, OpenGLWhereTheHardwareDrawsOrTheUserAsks) {
+    using enum ui::WebDrawing;
+    const DrawingCase cases[] = {
+        {"GPU and direct display", {"", "", true, true}, OpenGL},
+        {"no render node", {"", "", false, true}, Software},
+        {"display without DRI (Xvfb, remote X)", {"", "", true, false}, Software},
+        {"asked for software", {"software", "", true, true}, Software},
+        {"asked for OpenGL", {"", "opengl", false, false}, OpenGL},
+        {"asked for both: the scene graph's choice first",
+         {"software", "opengl", true, true},
+         Software},
+        {"another scene graph named", {"rhi", "vulkan", false, false}, Software},
+    };
+    for (const DrawingCase& c : cases) EXPECT_EQ(ui::chooseWebDrawing(c.clues), c.wanted) << c.name;
+    // The test display is a virtual one: nothing there draws on a GPU for its clients.
+    test::ScopedEnv quick("QT_QUICK_BACKEND", std::nullopt), rhi("QSG_RHI_BACKEND", std::nullopt);
+    EXPECT_EQ(ui::webDrawingHere(), Software);
+}
+
 // The real executable, driven through the X server as a user drives it.
 QStringList xdotoolOutput(const QStringList& args) {
     QString out;
@@ -861,8 +919,10 @@ int engineProcesses(qint64 pid) {
 // Start-up takes nothing the main window does not need: not the web engine, nor ICU's converter
 // data (ICU itself comes with Qt, its GBK tables are paged in by their first use, over 400 KiB,
 // where a Qt program that converts nothing has 16). A user on the way to a web window gets the
-// engine ready: the pointer moving onto the pet button, or the focus reaching it, loads the
-// module; staying there starts the engine's processes. The tool ends cleanly all the same.
+// module ready: the pointer moving onto the pet button, or the focus reaching it, loads it. The
+// engine's processes start with the click, however long the pointer stays; and on a display
+// where the views draw in software no OpenGL driver is loaded, nor is OpenGL spoken of on the
+// terminal. The tool ends cleanly all the same.
 TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindow) {
     struct Approach {
         const char* name;
@@ -894,11 +954,31 @@ TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindo
                              QString::number(kPetButton.x()), QString::number(kPetButton.y())}));
             }
             EXPECT_TRUE(QTest::qWaitFor([&] { return webEngineLoaded(pid); }, 20000));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return engineProcesses(pid) > 0; }, 20000));
+            QTest::qWait(1000);  // resting there, as a hand does before a click
+            EXPECT_EQ(engineProcesses(pid), 0);
+            // Mesa's drivers, software or not.
+            if (ui::webDrawingHere() == ui::WebDrawing::Software) {
+                EXPECT_FALSE(mapped(pid, "_dri.so"));
+            }
             EXPECT_EQ(visibleWindows(pid), QStringList{main});  // and no window opened
+            if (a.byKeyboard)
+                ASSERT_TRUE(keysTo(main, QStringLiteral("space")));
+            else
+                ASSERT_TRUE(clickIn(main, kPetButton));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return engineProcesses(pid) > 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 20000));
+            // The tool ends with its last window.
+            for (const QString& w : visibleWindows(pid))
+                if (w != main) keysTo(w, QStringLiteral("Escape"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
             keysTo(main, QStringLiteral("Escape"));
         };
-        expectCleanExit(test::runTool(options));
+        const test::ToolRun run = test::runTool(options);
+        expectCleanExit(run);
+        // Nor does the terminal hear about the OpenGL the engine was left without.
+        EXPECT_FALSE(run.stderrText.contains(QStringLiteral("OpenGL")) ||
+                     run.stderrText.contains(QStringLiteral("graphics backend")))
+            << run.stderrText.toStdString();
     }
 }
 

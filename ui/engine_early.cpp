@@ -9,65 +9,34 @@
 namespace qql::ui {
 namespace {
 
-struct Done {
-    bool loaded = false;
-    bool started = false;
-};
-Done& done() {
-    static Done d;
-    return d;
-}
-
-// Each step runs right after the event that asked for it, so the button shows its hover or
-// focus look first; then the step holds the window thread while it runs.
-void step(bool start) {
-    QTimer::singleShot(0, [start] { prepareWebEngineEarly(start); });
+bool& loaded() {
+    static bool done = false;
+    return done;
 }
 
 class Approach : public QObject {
 public:
-    explicit Approach(QWidget* control) : QObject(control), control_(control) {
+    explicit Approach(QWidget* control) : QObject(control) {
         // The pointer moving over the button, not a window appearing under a pointer at rest.
         control->setMouseTracking(true);
-        rest_.setSingleShot(true);
-        rest_.setInterval(kRestBeforeEngineStart);
-        connect(&rest_, &QTimer::timeout, this, [this] {
-            if (done().started || !(control_->underMouse() || control_->hasFocus())) return;
-            done().started = true;
-            step(true);
-        });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        switch (e->type()) {
-            case QEvent::MouseMove:
-            case QEvent::FocusIn:
-                if (!done().loaded) {
-                    done().loaded = true;
-                    step(false);
-                }
-                if (!done().started && !rest_.isActive()) rest_.start();
-                break;
-            case QEvent::Leave:
-            case QEvent::FocusOut:
-                if (!control_->underMouse() && !control_->hasFocus()) rest_.stop();
-                break;
-            default:
-                break;
+        if ((e->type() == QEvent::MouseMove || e->type() == QEvent::FocusIn) && !loaded()) {
+            loaded() = true;
+            // Right after the event, so the button shows its hover or focus look first; then the
+            // loading holds the window thread while it runs.
+            QTimer::singleShot(0, [] { loadWebViewModuleEarly(); });
         }
         return QObject::eventFilter(watched, e);
     }
-
-private:
-    QWidget* control_;
-    QTimer rest_;
 };
 
 }  // namespace
 
 void prepareWebEngineOnApproach(QWidget* control) {
-    if (done().started) return;
+    if (loaded()) return;
     control->installEventFilter(new Approach(control));
 }
 

@@ -365,6 +365,16 @@ long treeRssKiB(pid_t pid) {
     return sum;
 }
 
+long treePssKiB(pid_t pid) {
+    long sum = 0;
+    for (const pid_t p : processTree(pid)) {
+        std::ifstream rollup("/proc/" + std::to_string(p) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);)
+            if (line.rfind("Pss:", 0) == 0) sum += std::atol(line.c_str() + 4);
+    }
+    return sum;
+}
+
 double treeCpuMs(pid_t pid) {
     double ns = 0;
     for (const pid_t p : processTree(pid)) {

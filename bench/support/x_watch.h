@@ -93,6 +93,9 @@ std::vector<pid_t> processTree(pid_t pid);
 // Resident memory of a process, and of it with all its descendants, in KiB (from /proc).
 long rssKiB(pid_t pid);
 long treeRssKiB(pid_t pid);
+// Proportional memory (Pss) of a process with all its descendants, in KiB: a page the processes
+// share among themselves counts once, as the memory the user pays for them.
+long treePssKiB(pid_t pid);
 
 // CPU time so far of a process with all its descendants (the ones still running), in ms.
 double treeCpuMs(pid_t pid);

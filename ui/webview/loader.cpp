@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSurfaceFormat>
 
+#include "ui/webview/drawing.h"
 #include "ui/webview/web_view_plugin.h"
 
 QT_BEGIN_NAMESPACE
@@ -21,17 +23,50 @@ namespace qql::ui {
 
 namespace {
 
-// Qt WebEngine hands its frames to Qt through the application's global shared OpenGL context
-// and crashes without one. Start-up does not ask Qt for it (Qt::AA_ShareOpenGLContexts would
-// make every start create a context); it is made here instead, once, before the engine loads
-// and before any window has an OpenGL context that would have to share with it.
-void provideSharedContext() {
-    if (qt_gl_global_share_context() != nullptr) return;
-    auto* context = new QOpenGLContext(QCoreApplication::instance());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    context->create();
-    qt_gl_set_global_share_context(context);
-    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
+// Qt WebEngine drawing through OpenGL hands its frames to Qt through the application's global
+// shared OpenGL context and crashes without one. Start-up does not ask Qt for it
+// (Qt::AA_ShareOpenGLContexts would make every start create a context); it is made here instead,
+// once, before the engine loads and before any window has an OpenGL context that would have to
+// share with it. False when there is no OpenGL to be had.
+bool provideSharedContext() {
+    if (qt_gl_global_share_context() == nullptr) {
+        auto* context = new QOpenGLContext(QCoreApplication::instance());
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        context->create();
+        qt_gl_set_global_share_context(context);
+        QObject::connect(context, &QObject::destroyed,
+                         [] { qt_gl_set_global_share_context(nullptr); });
+    }
+    return qt_gl_global_share_context()->isValid();
+}
+
+// Drawing in software, the engine still asks Qt whether OpenGL may be used from other threads,
+// and Qt on X11 answers with a trial context: Mesa's software renderer, LLVM and its threads,
+// kept for the rest of the session. Without an OpenGL integration there is nothing to try. Qt
+// reads which integration to use when it first needs one, so the choice is made now; the
+// environment is given back at once, as the processes the tool starts must not inherit it.
+void keepOpenGLAway() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+}
+
+// What the engine says on the terminal about the OpenGL it was left without on purpose: that
+// it was loaded as a plugin without a shared context, and that it found no OpenGL to draw with.
+// Every other message goes on to where it went before.
+QtMessageHandler& earlierHandler() {
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+void withoutOpenGLWarnings(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if (type == QtWarningMsg &&
+        (msg.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin.")) ||
+         msg.startsWith(QLatin1String("No suitable graphics backend found"))))
+        return;
+    earlierHandler()(type, context, msg);
 }
 
 constexpr char kPagesToReaders[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
@@ -50,7 +85,11 @@ WebViewFactory* webViewFactory() {
     static WebViewFactory* const loaded = [] {
         // Start-up has done it already; programs that skip start-up (tests) get it here.
         prepareWebEngine();
-        provideSharedContext();
+        const bool openGL = webDrawingHere() == WebDrawing::OpenGL && provideSharedContext();
+        if (!openGL) {
+            keepOpenGLAway();
+            earlierHandler() = qInstallMessageHandler(withoutOpenGLWarnings);
+        }
         const QDir bin(QCoreApplication::applicationDirPath());
         QStringList looked;
         for (const QString& dir :
@@ -60,7 +99,10 @@ WebViewFactory* webViewFactory() {
             looked << path;
             if (!QFileInfo::exists(path)) continue;
             QPluginLoader loader(path);
-            if (auto* f = qobject_cast<WebViewFactory*>(loader.instance())) return f;
+            if (auto* f = qobject_cast<WebViewFactory*>(loader.instance())) {
+                if (!openGL) f->drawInSoftware();
+                return f;
+            }
             problem() = QStringLiteral("the web view module %1 does not load: %2")
                             .arg(path, loader.errorString());
             return static_cast<WebViewFactory*>(nullptr);
@@ -76,9 +118,8 @@ QString webViewProblem() {
     return problem();
 }
 
-void prepareWebEngineEarly(bool start) {
-    WebViewFactory* f = webViewFactory();
-    if (f != nullptr && start) f->startEngine();
+void loadWebViewModuleEarly() {
+    webViewFactory();
 }
 
 QByteArray chromiumFlags(QByteArray flags, bool root) {

@@ -13,9 +13,10 @@ class WebViewFactory;
 WebViewFactory* webViewFactory();
 // Why webViewFactory() gave nullptr, for the user; empty while it has not.
 QString webViewProblem();
-// Ahead of the first web view, when the user is about to open one: loads the module (and makes
-// the shared OpenGL context), and then, with `start`, starts the engine too.
-void prepareWebEngineEarly(bool start);
+// Ahead of the first web view, when the user may be about to open one: loads the module (and,
+// where the views draw through OpenGL, makes the shared context). The engine itself starts with
+// the first view: memory given to it is never given back, and most approaches end in no click.
+void loadWebViewModuleEarly();
 
 // Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it. The
 // pages are offered to screen readers while one listens. Call before the engine is loaded

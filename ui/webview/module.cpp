@@ -4,10 +4,8 @@
 #include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QObject>
-#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QTranslator>
-#include <QWebEngineProfile>
 
 #include "ui/webview/engine_web_view.h"
 #include "ui/webview/web_view_plugin.h"
@@ -43,19 +41,15 @@ public:
         if (texts->load(QStringLiteral("qtwebengine_zh_CN"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(texts);
-        // Without OpenGL (a display without GLX, say) Qt Quick, which draws the view, has no
-        // backend and crashes; its software one works, and the engine then renders in software.
-        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-        if (shared == nullptr || !shared->isValid())
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
         return new EngineWebView(settings, parent);
     }
-    void startEngine() override {
-        // The default profile is what every view uses; making it starts the engine.
-        if (helperProcessExists()) QWebEngineProfile::defaultProfile();
+    void drawInSoftware() override {
+        // Qt Quick draws the view; with its software scene graph the engine sees no OpenGL and
+        // composites in software too.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
 };
 

@@ -38,14 +38,14 @@ public:
     virtual ~WebViewFactory() = default;
     // A widget that implements WebView; nullptr when the engine cannot run here.
     virtual QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) = 0;
-    // Starts the engine (its processes and its default profile) when it can run here, so that
-    // the first web view does not wait for it. Nothing happens on later calls.
-    virtual void startEngine() = 0;
+    // Before the first web view: the views draw with Qt Quick's software scene graph, and the
+    // engine composites its pages in software, without OpenGL.
+    virtual void drawInSoftware() = 0;
 };
 
 }  // namespace qql::ui
 
 #define QQL_WEB_VIEW_IID "org.qqlookup.WebView/1"
 Q_DECLARE_INTERFACE(qql::ui::WebView, QQL_WEB_VIEW_IID)
-#define QQL_WEB_VIEW_FACTORY_IID "org.qqlookup.WebViewFactory/3"
+#define QQL_WEB_VIEW_FACTORY_IID "org.qqlookup.WebViewFactory/4"
 Q_DECLARE_INTERFACE(qql::ui::WebViewFactory, QQL_WEB_VIEW_FACTORY_IID)
