@@ -678,5 +678,54 @@ INSTANTIATE_TEST_SUITE_P(
         StartedWith{"ShowToAFileWithoutOutput", 1, {"show", "-o", "%DIR%/shot.png", "42"}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Limited {
+    const char* name;
+    rlim_t soft;
+    rlim_t hard;  // 0: the test's own
+    QStringList args;
+    int exitCode;
+    const char* says;  // on standard output or error
+};
+
+class UnderDescriptorLimit : public CommandLine, public ::testing::WithParamInterface<Limited> {};
+
+// A low soft limit is no limit to the tool; what a low hard one leaves is told as what it is.
+TEST_P(UnderDescriptorLimit, AsksWithWhatItHasAndSaysWhatIsShort) {
+    const Limited& c = GetParam();
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = c.soft;
+    if (c.hard != 0) limit.rlim_max = c.hard;
+    // With no descriptor but the standard ones, whatever the test process has open.
+    inChild_ = [limit] {
+        ::close_range(3, ~0U, 0);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    QByteArray numbers;
+    for (int n = 10000; n < 10300; ++n) numbers += QByteArray::number(n) + '\n';
+    QStringList args;
+    for (const QString& a : c.args) args << QString(a).replace("%DIR%", dir_.path());
+    const Outcome r = run(args, Extra{numbers, environment()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(c.says) || r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("cannot connect"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnderDescriptorLimit,
+    ::testing::Values(
+        Limited{"SoftStatus", 20, 0, {"status", "-j", "256", "-"}, 0, "在线"},
+        Limited{"HardStatus",
+                20,
+                20,
+                {"status", "-j", "256", "-"},
+                3,
+                "\t未能查询\ttoo many open files\n"},
+        Limited{
+            "HardShow", 5, 5, {"show", "-o", "%DIR%/shot.png", "42"}, 1, "too many open files"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qql
