@@ -232,6 +232,7 @@ int watch(const ReadArgs& args) {
             return usageOf("watch", "the numbers to watch are given as arguments, not as -");
     const auto every = std::chrono::milliseconds(std::llround(seconds * 1000));
     if (!args.has(kNotify)) return runWatch({args.operands, *n, every, {}});
+    holdWatchSignals();
     if (windowsSide == nullptr) return handOver();
     return windowsSide->watchNotifying({args.operands, *n, every, {}});
 }

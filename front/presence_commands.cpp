@@ -1,5 +1,7 @@
 #include "front/presence_commands.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -84,7 +86,16 @@ extern "C" void requestStop(int) {
     stopRequested = true;
 }
 
-// SIGINT and SIGTERM ask the watch to stop, for as long as it runs.
+sigset_t watchSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// SIGINT and SIGTERM ask the watch to stop, for as long as it runs; one held back before it ran
+// comes now.
 class StopOnSignals {
 public:
     StopOnSignals() {
@@ -95,8 +106,11 @@ public:
         a.sa_flags = SA_RESTART;  // a line being written is written whole
         sigaction(SIGINT, &a, &oldInt_);
         sigaction(SIGTERM, &a, &oldTerm_);
+        const sigset_t set = watchSignals();
+        pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
     }
     ~StopOnSignals() {
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
     }
@@ -106,6 +120,7 @@ public:
 private:
     struct sigaction oldInt_ {
     }, oldTerm_{};
+    sigset_t oldMask_{};
 };
 
 std::string timeStamp() {
@@ -178,6 +193,11 @@ int runWatch(const WatchRequest& r) {
         return 1;
     }
     return 0;
+}
+
+void holdWatchSignals() {
+    const sigset_t set = watchSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace qql::front

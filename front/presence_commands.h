@@ -27,4 +27,9 @@ struct WatchRequest {
 // Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written.
 int runWatch(const WatchRequest& r);
 
+// Holds SIGINT and SIGTERM back until runWatch takes them, so that one that comes while the watch
+// is still being set up (the windows library opened, the desktop bus connected) ends it as one
+// that comes later does.
+void holdWatchSignals();
+
 }  // namespace qql::front
