@@ -60,6 +60,17 @@ constexpr char kPetBody[] = R"(<title>pet</title></head><body style="margin:0">
 constexpr char kFortuneBody[] = R"(<title>fortune</title></head><body style="margin:0">
 <input id="box" autofocus oninput="document.title = this.value" style="display:block;width:200px;height:30px">
 <a href="/followed" onfocus="document.title = 'link'" style="display:block;height:200px;background:#ccf">link</a></body></html>)";
+// A page that writes to its console without end, in sequences a terminal would obey; it asks
+// for /console-done after its first few thousand messages.
+constexpr char kConsoleBody[] = R"(<title>console</title></head><body><script>
+for (let i = 0; i < 3000; ++i) {
+  console.error('\x1b[2Jqql-console ' + i);
+  console.warn('\x1b]0;qql-title\x07');
+  console.log('qql-console \x9b31m');
+}
+new Image().src = '/console-done';
+setInterval(() => console.error('\x1b[2Jqql-console'), 1);
+</script></body></html>)";
 constexpr char kFollowedBody[] = R"(<title>followed</title></head><body>followed</body></html>)";
 
 test::Answer page(const char* body) {
@@ -71,6 +82,7 @@ test::Answer pages(const test::Request& r) {
     if (r.target.starts_with(kPetPath)) return page(kPetBody);
     if (r.target == "/fortune") return page(kFortuneBody);
     if (r.target == "/followed") return page(kFollowedBody);
+    if (r.target == "/console") return page(kConsoleBody);
     return test::reply(404, "not found");
 }
 
@@ -899,6 +911,48 @@ TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindo
             keysTo(main, QStringLiteral("Escape"));
         };
         expectCleanExit(test::runTool(options));
+    }
+}
+
+// What a page writes to its console never reaches the tool's terminal as it is: nothing of it by
+// default; with the debug switch, the first messages, each control character escaped.
+TEST(ToolProcess, APagesConsoleStaysOffTheTerminal) {
+    for (const bool debugging : {false, true}) {
+        SCOPED_TRACE(debugging ? "QQLOOKUP_PAGE_CONSOLE" : "by default");
+        test::ToolOptions options;
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                           QString::fromStdString(server->url("/console")));
+        if (debugging) options.env.insert(QStringLiteral("QQLOOKUP_PAGE_CONSOLE"), "1");
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            const std::size_t before = countTarget("/console-done");
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return countTarget("/console-done") > before; }, 30000));
+            QTest::qWait(500);  // while the page goes on writing
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_FALSE(fortune.isEmpty());
+            keysTo(fortune.first(), QStringLiteral("Escape"));
+            QTest::qWait(300);
+            keysTo(main, QStringLiteral("Escape"));
+        };
+        const test::ToolRun run = test::runTool(options);
+        expectCleanExit(run);
+        const QString& err = run.stderrText;
+        for (const QChar c : err)
+            ASSERT_FALSE(c.unicode() < 0x20 && c != '\n') << "a control character on the terminal";
+        EXPECT_FALSE(err.contains(QChar(0x9b)));
+        if (!debugging) {
+            EXPECT_FALSE(err.contains(QStringLiteral("qql-"))) << err.left(2000).toStdString();
+        } else {
+            EXPECT_LE(err.count(QStringLiteral("qqlookup: page console: ")), 101);
+            EXPECT_TRUE(err.contains(QStringLiteral("\\x1b[2Jqql-console 0\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("\\x1b]0;qql-title\\x07\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("qql-console \\x9b31m\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("further messages are not shown")));
+        }
     }
 }
 

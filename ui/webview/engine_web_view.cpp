@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "ui/webview/page_dialogs.h"
@@ -23,6 +24,37 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
 };
+
+// What a page writes to its console stays off the tool's terminal: a page could fill it, or
+// drive it with control sequences. With QQLOOKUP_PAGE_CONSOLE set (for whoever debugs a page),
+// the first messages of the process go to standard error, cut short, each control character
+// and backslash written as \xNN.
+constexpr int kMaxConsoleMessages = 100;
+constexpr qsizetype kMaxConsoleMessage = 500;
+
+void printConsoleMessage(const QString& message, int line, const QString& source) {
+    static const bool wanted = qEnvironmentVariableIsSet("QQLOOKUP_PAGE_CONSOLE");
+    static int printed = 0;
+    if (!wanted || printed > kMaxConsoleMessages) return;
+    if (printed++ == kMaxConsoleMessages) {
+        std::fputs("qqlookup: page console: further messages are not shown\n", stderr);
+        return;
+    }
+    // C0, DEL and C1 (which a terminal may read as control sequences) and the backslash.
+    const auto escaped = [](const QString& text) {
+        QString out;
+        for (const QChar c : text.left(kMaxConsoleMessage)) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == '\\')
+                out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
+            else
+                out += c;
+        }
+        return out.toUtf8();
+    };
+    std::fprintf(stderr, "qqlookup: page console: %s:%d: %s\n", escaped(source).constData(), line,
+                 escaped(message).constData());
+}
 
 // A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
 // answered "cancel", file choosers choose nothing. Otherwise its dialogs belong to its window.
@@ -47,6 +79,10 @@ protected:
         if (silent_ || !dialogs_->ask(PageDialogs::Kind::Prompt, msg, &value)) return false;
         *result = value;
         return true;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        printConsoleMessage(message, line, source);
     }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override {
