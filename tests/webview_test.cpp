@@ -2,6 +2,7 @@
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -954,6 +956,48 @@ TEST(ToolProcess, APagesConsoleStaysOffTheTerminal) {
             EXPECT_TRUE(err.contains(QStringLiteral("further messages are not shown")));
         }
     }
+}
+
+// As another X client does it (xkill, a window manager's kill).
+bool destroyFromOutside(const QString& id) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool connected = xcb_connection_has_error(c) == 0;
+    if (connected) {
+        xcb_destroy_window(c, id.toUInt());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done
+    }
+    xcb_disconnect(c);
+    return connected;
+}
+
+// A window destroyed by another client goes as a closed one does: its button builds it anew,
+// and the tool ends, with 0, once the last window is gone, quietly.
+TEST(ToolProcess, AWindowDestroyedByAnotherClientIsForgottenAsAClosedOne) {
+    test::ToolOptions options;
+    options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                       QString::fromStdString(server->url("/fortune")));
+    options.timeoutMs = 60000;
+    options.whileRunning = [&](qint64 pid) {
+        const QString main = findWindow(kMainTitle);
+        ASSERT_FALSE(main.isEmpty());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const std::size_t before = countTarget("/fortune");
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return countTarget("/fortune") > before; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 10000));
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_EQ(fortune.size(), 1);
+            ASSERT_TRUE(destroyFromOutside(fortune.first()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+            QTest::qWait(300);
+        }
+        ASSERT_TRUE(destroyFromOutside(main));
+    };
+    const test::ToolRun run = test::runTool(options);
+    expectCleanExit(run);
+    EXPECT_FALSE(run.stderrText.contains(QStringLiteral("XCB error")))
+        << run.stderrText.toStdString();
 }
 
 }  // namespace
