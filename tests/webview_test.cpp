@@ -2,6 +2,7 @@
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -668,6 +669,31 @@ TEST(WebEngineFlags, NoSandboxForRootOnly) {
             << c.flags.constData() << " " << c.root;
 }
 
+// Below the limits the engine dies under, it is not started, and the reason is what the page area
+// shows.
+TEST(EngineLimits, AreKnownBeforeTheEngineStarts) {
+    constexpr rlim_t kGiB = rlim_t{1} << 30;
+    constexpr rlimit kNone{RLIM_INFINITY, RLIM_INFINITY};
+    const struct {
+        rlimit openFiles, addressSpace;
+        const char* says;  // empty: the engine can start
+    } cases[] = {
+        {kNone, kNone, ""},
+        {{1024, 1024}, {8 * kGiB, RLIM_INFINITY}, ""},
+        {{ui::kEngineOpenFiles, 4096}, kNone, ""},
+        {{40, 40}, kNone, "文件数上限为 40，至少需要 128"},
+        {{20, RLIM_INFINITY}, {kGiB, kGiB}, "文件数上限为 20"},
+        {{4096, 4096}, {2 * kGiB, 2 * kGiB}, "地址空间上限为 2048 MB，至少需要 8192 MB"},
+    };
+    for (const auto& c : cases) {
+        const QString problem = ui::engineLimitProblem(c.openFiles, c.addressSpace);
+        if (*c.says == '\0')
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+    }
+}
+
 // The real executable, driven through the X server as a user drives it.
 QStringList xdotoolOutput(const QStringList& args) {
     QString out;
@@ -998,6 +1024,59 @@ TEST(ToolProcess, AWindowDestroyedByAnotherClientIsForgottenAsAClosedOne) {
     expectCleanExit(run);
     EXPECT_FALSE(run.stderrText.contains(QStringLiteral("XCB error")))
         << run.stderrText.toStdString();
+}
+
+// Under limits the engine would die of, the tool never starts it, not on the way to a web window
+// nor on its click: both web windows open and say why in their page area, and the tool goes on.
+TEST(ToolProcess, UnderLimitsTheEngineCannotLiveWithTheToolGoesOnWithoutIt) {
+    const struct {
+        const char* name;
+        int resource;
+        rlim_t limit;
+    } cases[] = {{"open files", RLIMIT_NOFILE, 40}, {"address space", RLIMIT_AS, rlim_t{2} << 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolOptions options;
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
+                           QString::fromStdString(server->host()));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                           QString::fromStdString(server->url("/fortune")));
+        const int resource = c.resource;
+        const rlimit limit{c.limit, c.limit};
+        options.inChild = [resource, limit] { ::setrlimit(resource, &limit); };
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64 pid) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            ASSERT_TRUE(test::readyForInput(main));
+            // At rest on the pet button for longer than the early start waits.
+            ASSERT_TRUE(
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), main,
+                         QString::number(kPetButton.x()), QString::number(kPetButton.y())}));
+            QTest::qWait(1000);
+            ASSERT_TRUE(running(pid));
+            ASSERT_TRUE(clickIn(main, kPetButton));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 20000));
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !visibleNamed(kFortuneTitle).isEmpty(); }, 20000));
+            QTest::qWait(500);
+            ASSERT_TRUE(running(pid));
+            EXPECT_FALSE(webEngineLoaded(pid));
+            EXPECT_EQ(engineProcesses(pid), 0);
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_EQ(fortune.size(), 1);
+            QStringList others = visibleWindows(pid);
+            others.removeAll(main);
+            others.removeAll(fortune.first());
+            ASSERT_EQ(others.size(), 1);
+            keysTo(fortune.first(), QStringLiteral("Escape"));
+            keysTo(others.first(), QStringLiteral("Escape"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+            keysTo(main, QStringLiteral("Escape"));
+        };
+        expectCleanExit(test::runTool(options));
+    }
 }
 
 }  // namespace

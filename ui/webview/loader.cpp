@@ -74,7 +74,29 @@ QString webViewProblem() {
     return problem();
 }
 
+QString engineLimitProblem(const rlimit& openFiles, const rlimit& addressSpace) {
+    if (openFiles.rlim_cur != RLIM_INFINITY && openFiles.rlim_cur < kEngineOpenFiles)
+        return QStringLiteral(
+                   "网页浏览组件无法启动：本程序可同时打开的文件数上限为 %1，至少需要 %2。")
+            .arg(openFiles.rlim_cur)
+            .arg(kEngineOpenFiles);
+    if (addressSpace.rlim_cur != RLIM_INFINITY && addressSpace.rlim_cur < kEngineAddressSpace)
+        return QStringLiteral(
+                   "网页浏览组件无法启动：本程序的地址空间上限为 %1 MB，至少需要 %2 MB。")
+            .arg(addressSpace.rlim_cur >> 20)
+            .arg(kEngineAddressSpace >> 20);
+    return {};
+}
+
+QString engineLimitProblem() {
+    rlimit openFiles{RLIM_INFINITY, RLIM_INFINITY}, addressSpace{RLIM_INFINITY, RLIM_INFINITY};
+    ::getrlimit(RLIMIT_NOFILE, &openFiles);
+    ::getrlimit(RLIMIT_AS, &addressSpace);
+    return engineLimitProblem(openFiles, addressSpace);
+}
+
 void prepareWebEngineEarly(bool start) {
+    if (!engineLimitProblem().isEmpty()) return;
     WebViewFactory* f = webViewFactory();
     if (f != nullptr && start) f->startEngine();
 }

@@ -2,6 +2,8 @@
 // tool (not the module): it is what finds and starts the module.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,6 +15,17 @@ class WebViewFactory;
 WebViewFactory* webViewFactory();
 // Why webViewFactory() gave nullptr, for the user; empty while it has not.
 QString webViewProblem();
+// The engine ends the whole process, not just its start, where the process's limits leave it
+// too little (a check in its start-up, a mapping that fails): so few open files that it cannot
+// make its pipes, an address space smaller than it reserves. Those limits are known beforehand.
+// What the user reads in a web window's page area about them, empty when the engine can start.
+QString engineLimitProblem(const rlimit& openFiles, const rlimit& addressSpace);
+// The same for this process.
+QString engineLimitProblem();
+// Where it cannot, no module is loaded and no engine started.
+inline constexpr rlim_t kEngineOpenFiles = 128;                 // it dies below about 55
+inline constexpr rlim_t kEngineAddressSpace = rlim_t{8} << 30;  // it dies below about 4 GiB
+
 // Ahead of the first web view, when the user is about to open one: loads the module (and makes
 // the shared OpenGL context), and then, with `start`, starts the engine too.
 void prepareWebEngineEarly(bool start);
