@@ -74,6 +74,11 @@ for (let i = 0; i < 3000; ++i) {
 new Image().src = '/console-done';
 setInterval(() => console.error('\x1b[2Jqql-console'), 1);
 </script></body></html>)";
+// A page that fills its script heap without end.
+constexpr char kHogBody[] = R"(<title>hog</title></head><body><script>
+const kept = [];
+for (;;) kept.push(new Array(1000000).fill(0.5));
+</script></body></html>)";
 constexpr char kFollowedBody[] = R"(<title>followed</title></head><body>followed</body></html>)";
 
 test::Answer page(const char* body) {
@@ -86,6 +91,7 @@ test::Answer pages(const test::Request& r) {
     if (r.target == "/fortune") return page(kFortuneBody);
     if (r.target == "/followed") return page(kFollowedBody);
     if (r.target == "/console") return page(kConsoleBody);
+    if (r.target == "/hog") return page(kHogBody);
     return test::reply(404, "not found");
 }
 
@@ -648,21 +654,39 @@ TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
     EXPECT_EQ(countTarget("/offline"), 0u);
 }
 
+// A page that uses up its script heap ends its own renderer, not the tool: its window says the
+// page stopped, and opened again it loads anew.
+TEST_F(WebWindows, APageThatUsesUpItsMemoryStopsAloneAndComesBack) {
+    QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
+    ASSERT_NE(view, nullptr);
+    qobject_cast<ui::WebView*>(view)->setAddress(QByteArray::fromStdString(server->url("/hog")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return caption(view) == QStringLiteral("网页已停止运行"); }, 60000))
+        << caption(view).toStdString();
+    EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    EXPECT_NE(openPage("按钮2", WindowId::Pet, QStringLiteral("pet")), nullptr);
+    EXPECT_TRUE(closeByEsc(WindowId::Pet));
+}
+
 struct FlagsCase {
     QByteArray flags;
     bool root;
     QByteArray wanted;
 };
 
-// Chromium's sandbox cannot start for root: --no-sandbox then, and never for anyone else.
-TEST(WebEngineFlags, NoSandboxForRootOnly) {
+// Chromium's sandbox cannot start for root: --no-sandbox then, and never for anyone else. The
+// script heap's bound goes to everyone, unless the user bounds it otherwise.
+TEST(WebEngineFlags, NoSandboxForRootOnlyAndTheScriptHeapBounded) {
+    const QByteArray heap = ui::kScriptHeapSwitch;
     const FlagsCase cases[] = {
-        {"", false, ""},
-        {"--foo", false, "--foo"},
-        {"", true, "--no-sandbox"},
-        {"--foo", true, "--foo --no-sandbox"},
-        {"--no-sandbox --foo", true, "--no-sandbox --foo"},
-        {"--no-sandboxed", true, "--no-sandboxed --no-sandbox"},
+        {"", false, heap},
+        {"--foo", false, "--foo " + heap},
+        {"", true, "--no-sandbox " + heap},
+        {"--foo", true, "--foo --no-sandbox " + heap},
+        {"--no-sandbox --foo", true, "--no-sandbox --foo " + heap},
+        {"--no-sandboxed", true, "--no-sandboxed --no-sandbox " + heap},
+        {"--js-flags=--foo", false, "--js-flags=--foo"},
+        {"--js-flags=--foo", true, "--js-flags=--foo --no-sandbox"},
     };
     for (const FlagsCase& c : cases)
         EXPECT_EQ(ui::chromiumFlags(c.flags, c.root), c.wanted)

@@ -1,5 +1,6 @@
 #include "ui/webview/engine_web_view.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
@@ -14,6 +15,11 @@
 namespace qql::ui {
 
 namespace {
+
+constexpr char kStoppedPage[] =
+    "<!DOCTYPE html><meta charset=\"utf-8\"><title>网页已停止运行</title>"
+    "<body style=\"font:12px "
+    "sans-serif;margin:16px\">网页已停止运行。关闭本窗口再打开即可重新载入。";
 
 // Five text sizes from smallest to largest, the middle one the page's own size.
 constexpr std::array<double, 5> kZoom = {0.75, 0.875, 1.0, 1.25, 1.5};
@@ -107,6 +113,14 @@ EngineWebView::EngineWebView(const WebViewSettings& settings, QWidget* parent)
     const int size = std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1);
     page->setZoomFactor(kZoom[static_cast<std::size_t>(size)]);
     setPage(page);
+    // A page whose renderer died (its memory used up, killed) is replaced by a word that it
+    // stopped; the window opened again loads it anew.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus) return;
+                QTimer::singleShot(
+                    0, this, [this] { this->page()->setHtml(QString::fromUtf8(kStoppedPage)); });
+            });
     connect(page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_ = url; });
     if (!settings.address.isEmpty()) setAddress(settings.address);

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSurfaceFormat>
+#include <algorithm>
 
 #include "ui/webview/web_view_plugin.h"
 
@@ -102,10 +104,32 @@ void prepareWebEngineEarly(bool start) {
 }
 
 QByteArray chromiumFlags(QByteArray flags, bool root) {
-    static const QByteArray kNoSandbox = QByteArrayLiteral("--no-sandbox");
-    if (!root || flags.split(' ').contains(kNoSandbox)) return flags;
-    if (!flags.isEmpty()) flags += ' ';
-    return flags + kNoSandbox;
+    struct Switch {
+        QByteArrayView whole;
+        bool forRootOnly;
+    };
+    // clang-format off
+    // switch               for root only
+    constexpr Switch kSwitches[] = {
+        {"--no-sandbox",     true},
+        {kScriptHeapSwitch,  false},
+    };
+    // clang-format on
+    const auto nameOf = [](QByteArrayView s) {
+        const qsizetype equals = s.indexOf('=');
+        return equals < 0 ? s : s.first(equals);
+    };
+    const QList<QByteArray> given = flags.split(' ');
+    for (const Switch& s : kSwitches) {
+        if (s.forRootOnly && !root) continue;
+        const bool named = std::any_of(given.begin(), given.end(), [&](const QByteArray& g) {
+            return nameOf(g) == nameOf(s.whole);
+        });
+        if (named) continue;
+        if (!flags.isEmpty()) flags += ' ';
+        flags += s.whole;
+    }
+    return flags;
 }
 
 void prepareWebEngine() {

@@ -30,9 +30,13 @@ inline constexpr rlim_t kEngineAddressSpace = rlim_t{8} << 30;  // it dies below
 // the shared OpenGL context), and then, with `start`, starts the engine too.
 void prepareWebEngineEarly(bool start);
 
-// Chromium's sandbox cannot start for root, so root needs --no-sandbox; nobody else gets it.
+// The engine's switches the tool needs, added to the user's QTWEBENGINE_CHROMIUM_FLAGS where the
+// user gave none of that name. Chromium's sandbox cannot start for root, so root needs
+// --no-sandbox; nobody else gets it. A page's script heap is bounded (a page that fills it ends
+// its renderer, and the window says the page stopped, instead of taking the machine's memory).
 // Call before the engine is loaded (start-up does it before the QApplication exists).
 void prepareWebEngine();
 QByteArray chromiumFlags(QByteArray flags, bool root);
+inline constexpr char kScriptHeapSwitch[] = "--js-flags=--max-old-space-size=512";
 
 }  // namespace qql::ui
