@@ -2,6 +2,7 @@
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <xcb/xcb.h>
 
@@ -1101,6 +1102,75 @@ TEST(ToolProcess, UnderLimitsTheEngineCannotLiveWithTheToolGoesOnWithoutIt) {
         };
         expectCleanExit(test::runTool(options));
     }
+}
+
+// The children of a process, each with its command line and whether it has ended unreaped.
+struct Child {
+    qint64 pid;
+    QByteArray commandLine;
+    bool zombie;
+};
+std::vector<Child> childrenOf(qint64 pid) {
+    std::vector<Child> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& c : children.readAll().split(' ')) {
+            if (c.trimmed().isEmpty()) continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(c.trimmed())));
+            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.trimmed())));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QByteArray args = cmd.open(QIODevice::ReadOnly) ? cmd.readAll() : QByteArray();
+            out.push_back({c.trimmed().toLongLong(), args,
+                           close > 0 && line.size() > close + 2 && line[close + 2] == 'Z'});
+        }
+    }
+    return out;
+}
+
+// An engine helper killed from outside is reaped, and the tool goes on and ends cleanly.
+TEST(ToolProcess, AKilledEngineHelperIsReaped) {
+    test::ToolOptions options;
+    options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
+                       QString::fromStdString(server->host()));
+    options.timeoutMs = 60000;
+    options.whileRunning = [&](qint64 pid) {
+        const QString main = findWindow(kMainTitle);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(clickIn(main, kPetButton));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
+        // The zygote of the helpers that run without the zygote's sandbox (not the page's).
+        qint64 helper = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Child& c : childrenOf(pid))
+                    if (c.commandLine.contains("--type=zygote") &&
+                        c.commandLine.contains("--no-zygote-sandbox"))
+                        helper = c.pid;
+                return helper != 0;
+            },
+            20000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<Child> now = childrenOf(pid);
+                return std::none_of(now.begin(), now.end(),
+                                    [&](const Child& c) { return c.pid == helper; });
+            },
+            10000))
+            << "the killed helper is still a child of the tool";
+        ASSERT_TRUE(running(pid));
+        QStringList others = visibleWindows(pid);
+        others.removeAll(main);
+        ASSERT_EQ(others.size(), 1);
+        keysTo(others.first(), QStringLiteral("Escape"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+        keysTo(main, QStringLiteral("Escape"));
+    };
+    expectCleanExit(test::runTool(options));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 
 #include "ui/webview/engine_web_view.h"
+#include "ui/webview/helper_reaper.h"
 #include "ui/webview/web_view_plugin.h"
 
 namespace qql::ui {
@@ -51,12 +52,22 @@ public:
     }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
+        reapHelpers();
         return new EngineWebView(settings, parent);
     }
     void startEngine() override {
         // The default profile is what every view uses; making it starts the engine.
-        if (helperProcessExists()) QWebEngineProfile::defaultProfile();
+        if (!helperProcessExists()) return;
+        QWebEngineProfile::defaultProfile();
+        reapHelpers();
     }
+
+private:
+    // From the engine's start on.
+    void reapHelpers() {
+        if (reaper_ == nullptr) reaper_ = new HelperReaper(this);
+    }
+    HelperReaper* reaper_ = nullptr;
 };
 
 }  // namespace qql::ui
