@@ -178,16 +178,26 @@ std::optional<std::optional<std::string>> replaceThroughUnnamed(const std::strin
         };
         const SignalsHeld held;
         if (!link(place)) {
-            // Over a file that is there, through a temporary name that lives for one rename.
-            std::string temporary;
-            bool linked = false;
-            for (int attempt = 0; attempt < 100 && !linked && errno == EEXIST; ++attempt)
-                linked = link(temporary = randomTemporaryName(folder));
-            if (!linked) {
+            if (errno == ENOENT || errno == EPERM) {
+                // Without /proc, and without the right to link by descriptor, such a file cannot
+                // be given a name: the bytes go the other way.
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (errno != EEXIST) {
                 failed = std::strerror(errno);
-            } else if (::rename(temporary.c_str(), place.c_str()) != 0) {
-                failed = std::strerror(errno);
-                ::unlink(temporary.c_str());
+            } else {
+                // Over a file that is there, through a temporary name that lives for one rename.
+                std::string temporary;
+                bool linked = false;
+                for (int attempt = 0; attempt < 100 && !linked && errno == EEXIST; ++attempt)
+                    linked = link(temporary = randomTemporaryName(folder));
+                if (!linked) {
+                    failed = std::strerror(errno);
+                } else if (::rename(temporary.c_str(), place.c_str()) != 0) {
+                    failed = std::strerror(errno);
+                    ::unlink(temporary.c_str());
+                }
             }
         }
     }
