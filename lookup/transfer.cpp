@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,7 +20,9 @@ namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-thread_local int lastRefused = 0;
+// Of the request last prepared in the process (not per thread: TLS would tie the executable to
+// the dynamic loader's own library).
+std::atomic<int> lastRefused{0};
 
 // libcurl's own socket, with why it could not be had kept: out of descriptors is no network fault.
 curl_socket_t openSocket(void* userdata, curlsocktype, curl_sockaddr* a) {

@@ -70,7 +70,7 @@ struct Exchange {
     int socketError = 0;
 };
 
-// socketError of the request last prepared on this thread.
+// socketError of the request last prepared (the single fetch's, which runs alone).
 int lastSocketError();
 
 // Resets the handle (made by newHandle) to libcurl's defaults, so that nothing of an earlier
