@@ -91,6 +91,20 @@ void Shell::discard(WindowId id, const ui::ToolWindow* w) {
     if (windows_.empty()) emit finished(0);
 }
 
+void Shell::forgetDestroyed(WId native) {
+    for (const auto& [id, entry] : windows_) {
+        if (entry.window->internalWinId() != native) continue;
+        // After the event's delivery: Qt's own handling of it is still to come.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = id, guard = QPointer<ui::ToolWindow>(entry.window.get())] {
+                if (!guard.isNull()) discard(id, guard.data());
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+}
+
 void Shell::dispatch(WindowId id, std::string_view control, ui::Event event) {
     if (actions::Action a = ui::findBinding(bindings_, id, control, event)) runAction(a);
 }

@@ -5,9 +5,11 @@
 
 #include <QObject>
 #include <map>
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "app/destroyed_elsewhere.h"
 #include "lookup/port.h"
 #include "ui/tool_window.h"
 #include "ui/window_defs.h"
@@ -58,12 +60,15 @@ private:
     void dispatch(WindowId id, std::string_view control, ui::Event event);
     void runAction(actions::Action action);
     void discard(WindowId id, const ui::ToolWindow* w);
+    // Another client destroyed this native window: if it is one of ours, it goes as if closed.
+    void forgetDestroyed(WId native);
     // The control with that role in the window, if the window is there and has one.
     template <class T>
     T* control(WindowId id, ui::Role role) const;
 
     std::span<const ui::Binding> bindings_;
     std::map<WindowId, Entry> windows_;
+    DestroyedElsewhere destroyedElsewhere_{[this](WId native) { forgetDestroyed(native); }};
 };
 
 }  // namespace qql::app

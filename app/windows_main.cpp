@@ -2,6 +2,8 @@
 // the windows and the commands that need Qt.
 #include <QCoreApplication>
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/notifier.h"
@@ -24,7 +26,15 @@ int watchNotifying(front::WatchRequest request) {
     request.notify = [&](const std::string& summary, const std::string& body) {
         notifier.show(QString::fromStdString(summary), QString::fromStdString(body));
     };
-    return front::runWatch(request);
+    const int status = front::runWatch(request);
+    if (notifier.stillConnecting()) {
+        // Qt's bus thread is stuck on a bus that never answered, and Qt's exit code would wait
+        // for it: the watch's output is complete, so the process ends here.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 constexpr front::WindowsSide kWindowsSide{watchNotifying, show::writeShow};

@@ -316,6 +316,7 @@ int watch(const ReadArgs& args) {
     if (const std::optional<int> wrong = applyRequestOptions("watch", args)) return *wrong;
     if (args.operands.empty()) return usageOf("watch", "no NUMBER given");
     if (!args.has(kNotify)) return runWatch({args.operands, *n, every, *f, {}});
+    holdWatchSignals();
     if (windowsSide == nullptr) return handOver();
     return windowsSide->watchNotifying({args.operands, *n, every, *f, {}});
 }

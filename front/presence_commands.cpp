@@ -1,5 +1,7 @@
 #include "front/presence_commands.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -152,7 +154,16 @@ extern "C" void requestStop(int) {
     stopRequested = true;
 }
 
-// SIGINT and SIGTERM ask the watch to stop, for as long as it runs.
+sigset_t watchSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// SIGINT and SIGTERM ask the watch to stop, for as long as it runs; one held back before it ran
+// comes now.
 class StopOnSignals {
 public:
     StopOnSignals() {
@@ -163,8 +174,11 @@ public:
         a.sa_flags = SA_RESTART;  // a line being written is written whole
         sigaction(SIGINT, &a, &oldInt_);
         sigaction(SIGTERM, &a, &oldTerm_);
+        const sigset_t set = watchSignals();
+        pthread_sigmask(SIG_UNBLOCK, &set, &oldMask_);
     }
     ~StopOnSignals() {
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
     }
@@ -174,6 +188,7 @@ public:
 private:
     struct sigaction oldInt_ {
     }, oldTerm_{};
+    sigset_t oldMask_{};
 };
 
 // The local time in RFC 3339's form, 2027-01-02T09:37:40+08:00 (strftime's %z has no colon).
@@ -262,6 +277,11 @@ int runWatch(const WatchRequest& r) {
         return 1;
     }
     return 0;
+}
+
+void holdWatchSignals() {
+    const sigset_t set = watchSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace qql::front

@@ -35,4 +35,9 @@ struct WatchRequest {
 // read.
 int runWatch(const WatchRequest& r);
 
+// Holds SIGINT and SIGTERM back until runWatch takes them, so that one that comes while the watch
+// is still being set up (the windows library opened, the desktop bus connected) ends it as one
+// that comes later does.
+void holdWatchSignals();
+
 }  // namespace qql::front

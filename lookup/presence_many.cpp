@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -60,7 +61,8 @@ std::string failureReason(CURLcode code, const transfer::Exchange& x,
         case CURLE_COULDNT_RESOLVE_PROXY:
             return "proxy not found";
         case CURLE_COULDNT_CONNECT:
-            return "cannot connect";
+            return x.socketError == EMFILE || x.socketError == ENFILE ? "too many open files"
+                                                                      : "cannot connect";
         case CURLE_OPERATION_TIMEDOUT:
             return "no whole answer within " + seconds(limits.whole) +
                    " (or no connection within " + seconds(limits.connect) + ")";

@@ -1,6 +1,10 @@
 #include "lookup/transfer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -15,6 +19,17 @@ namespace qql::transfer {
 namespace {
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// Of the request last prepared in the process (not per thread: TLS would tie the executable to
+// the dynamic loader's own library).
+std::atomic<int> lastRefused{0};
+
+// libcurl's own socket, with why it could not be had kept: out of descriptors is no network fault.
+curl_socket_t openSocket(void* userdata, curlsocktype, curl_sockaddr* a) {
+    const curl_socket_t s = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+    if (s == CURL_SOCKET_BAD) lastRefused = static_cast<Exchange*>(userdata)->socketError = errno;
+    return s;
+}
 
 int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& x = *static_cast<Exchange*>(userdata);
@@ -142,6 +157,7 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     x.lastByte = Clock::now();
     x.seen = 0;
     x.idleTripped = false;
+    x.socketError = lastRefused = 0;
     x.bytes.clear();
     x.setCookies = false;
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
@@ -151,6 +167,8 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &x);
     // With credentials, more than one method: libcurl then asks first and answers the server's
     // 401 with the method it names, so no Authorization header goes out unasked.
     const bool credentials = parts.hasCredentials;
@@ -159,6 +177,10 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     curl_easy_setopt(
         h, CURLOPT_HTTPAUTH,
         static_cast<long>(credentials ? CURLAUTH_BASIC | CURLAUTH_DIGEST : CURLAUTH_BASIC));
+}
+
+int lastSocketError() {
+    return lastRefused;
 }
 
 void finish(Exchange& x) {

@@ -63,7 +63,12 @@ struct Exchange {
     Clock::time_point lastByte = Clock::now();
     curl_off_t seen = 0;
     bool idleTripped = false;
+    // Why libcurl could not open a socket for it (EMFILE: no descriptor left); 0 if it could.
+    int socketError = 0;
 };
+
+// socketError of the request last prepared (the single fetch's, which runs alone).
+int lastSocketError();
 
 // Resets the handle (made by newHandle) to libcurl's defaults, so that nothing of an earlier
 // request goes with this one (its credentials, the auth method a server picked, its proxy or

@@ -2,10 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "lookup/addresses.h"
 #include "lookup/fetch.h"
+#include "lookup/transfer.h"
 #include "picture/picture.h"
 #include "show/output.h"
 
@@ -76,6 +78,14 @@ Png encodePng(const QImage& image, int level) {
 
 int writeShow(const Text& number, std::string_view printedNumber, const char* target) {
     const Bytes bytes = fetch(address::showImage(number));
+    if (bytes.empty() &&
+        (transfer::lastSocketError() == EMFILE || transfer::lastSocketError() == ENFILE)) {
+        std::fprintf(
+            stderr,
+            "%s: show: cannot ask for the picture of %.*s: too many open files; %s not written\n",
+            kProgram.data(), static_cast<int>(printedNumber.size()), printedNumber.data(), target);
+        return kFailed;
+    }
     const QImage first = picture::decodeFirst(bytes);
     if (first.isNull()) {
         std::fprintf(stderr,

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/support/http_server.h"
 #include "tests/support/scoped_env.h"
@@ -59,6 +60,7 @@ protected:
     Outcome run(const QStringList& args, const Extra& extra, bool windows = false) {
         QProcess p;
         p.setProcessEnvironment(extra.env);
+        if (inChild_) p.setChildProcessModifier(inChild_);
         p.start(QStringLiteral(QQLOOKUP_EXE), args);
         p.write(extra.input);
         p.closeWriteChannel();
@@ -85,6 +87,7 @@ protected:
 
     test::HttpServer server_;
     QTemporaryDir dir_;
+    std::function<void()> inChild_;  // run in the tool's process just before it starts
 };
 
 }  // namespace qql

@@ -2,7 +2,10 @@
 // standing in for the presence and show image services: what it prints, the request bytes on the
 // wire, the files it writes, and its exit status.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -594,14 +597,40 @@ TEST_F(CommandLine, ShowKeepsThePermissionsOfTheFileItReplaces) {
               (QStringList{QStringLiteral("kept.png"), QStringLiteral("new.png")}));
 }
 
+// A picture whose PNG is some megabytes: noise, which no compression makes small.
+const std::string& noisyBmp() {
+    static const std::string bytes = [] {
+        test::DibSpec spec;
+        spec.width = 2000;
+        spec.height = 2000;
+        spec.pixels.resize(std::size_t{2000} * 2000 * 3);
+        std::uint32_t x = 1;
+        for (std::uint8_t& b : spec.pixels)
+            b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+        return asString(test::bmpFile(spec));
+    }();
+    return bytes;
+}
+
+// What is around the run besides the old file.
+enum class Around {
+    Nothing,
+    FileSizeLimit,  // of 100 kB, below the PNG's size
+    ReadOnlyFile,   // old.png is r--r--r--, run as its owner (never as root, who may write it)
+    LinkLoop,       // la -> lb -> la
+};
+
 struct Unwritten {
     const char* name;
     std::string answer;  // the show image service's body
     QString target;      // relative to the test's folder unless absolute
     const char* says;
+    Around around = Around::Nothing;
 };
 
 class ShowWritesNothing : public CommandLine, public ::testing::WithParamInterface<Unwritten> {};
+
+constexpr uid_t kNobody = 65534;
 
 // A file already there stays as it was; nothing half-written or temporary is left anywhere.
 TEST_P(ShowWritesNothing, AndSaysWhyWithStatus1) {
@@ -611,16 +640,50 @@ TEST_P(ShowWritesNothing, AndSaysWhyWithStatus1) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("before");
     old.close();
+    Extra extra{{}, environment()};
+    switch (c.around) {
+        case Around::Nothing:
+            break;
+        case Around::FileSizeLimit:
+            inChild_ = [] {
+                const rlimit limit{100000, 100000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            };
+            break;
+        case Around::ReadOnlyFile:
+            ASSERT_EQ(::chmod(file("old.png").toLocal8Bit().constData(), 0444), 0);
+            if (::geteuid() == 0) {
+                for (const char* name : {"", "old.png"})
+                    ASSERT_EQ(::chown(file(name).toLocal8Bit().constData(), kNobody, kNobody), 0);
+                inChild_ = [] {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                        ::setuid(kNobody) != 0)
+                        ::_exit(99);
+                };
+            }
+            break;
+        case Around::LinkLoop:
+            ASSERT_TRUE(QFile::link(QStringLiteral("lb"), file("la")));
+            ASSERT_TRUE(QFile::link(QStringLiteral("la"), file("lb")));
+            break;
+    }
+    const auto entries = [&] {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = entries();
     const QString target = QDir(dir_.path()).filePath(c.target);
     const Outcome r =
-        run({QStringLiteral("show"), QStringLiteral("-o"), target, QStringLiteral("42")});
+        run({QStringLiteral("show"), QStringLiteral("-o"), target, QStringLiteral("42")}, extra);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
     EXPECT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "before");
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("old.png")});
+    EXPECT_EQ(entries(), before);
+    if (c.around == Around::LinkLoop) {
+        EXPECT_TRUE(QFileInfo(file("la")).isSymLink());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -635,8 +698,66 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write"},
         Unwritten{"ReadOnlyPlace", asString(twoFrameGif()), QStringLiteral("/proc/qqlookup.png"),
                   "cannot write"},
-        Unwritten{"FolderInTheWay", asString(twoFrameGif()), QStringLiteral("."), "cannot write"}),
+        Unwritten{"FolderInTheWay", asString(twoFrameGif()), QStringLiteral("."), "cannot write"},
+        Unwritten{"FileSizeLimit", noisyBmp(), QStringLiteral("old.png"), "File too large",
+                  Around::FileSizeLimit},
+        Unwritten{"ReadOnlyFile", asString(twoFrameGif()), QStringLiteral("old.png"),
+                  "Permission denied", Around::ReadOnlyFile},
+        Unwritten{"LinkLoop", asString(twoFrameGif()), QStringLiteral("la"),
+                  "Too many levels of symbolic links", Around::LinkLoop}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class ShowEndedBy : public CommandLine, public ::testing::WithParamInterface<int> {};
+
+// A signal that ends show while it writes leaves the old file or the whole new one, and no other.
+TEST_P(ShowEndedBy, LeavesNoTemporaryFile) {
+    server_.route("/42/10/00", test::reply(200, noisyBmp()));
+    QFile old(file("old.png"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("before");
+    old.close();
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(QQLOOKUP_EXE), {"show", "-o", file("old.png"), "42"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Signalled as soon as it has a file open in the folder.
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(p.processId());
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing && p.state() == QProcess::Running; ++i) {
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System))
+            writing |= fd.symLinkTarget().startsWith(dir_.path() + '/');
+        if (!writing) ::usleep(500);
+    }
+    EXPECT_TRUE(writing);
+    ::kill(static_cast<pid_t>(p.processId()), GetParam());
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("old.png")});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray now = old.readAll();
+    EXPECT_TRUE(now == "before" || !QImage::fromData(now, "PNG").isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ShowEndedBy, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+
+// Every name the file system takes is a name show writes to, one that is there already too.
+TEST_F(CommandLine, ShowWritesUnderTheLongestNames) {
+    server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
+    const QString longest(255, 'l');
+    QFile there(file(longest.toLatin1().constData()));
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.close();
+    for (const QString& name : {QString(250, 'n'), longest}) {
+        const Outcome r = run({"show", "-o", QDir(dir_.path()).filePath(name), "42"});
+        EXPECT_EQ(r.exitCode, 0) << name.size() << ": " << r.err.toStdString();
+        QFile written(QDir(dir_.path()).filePath(name));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QImage::fromData(written.readAll(), "PNG").isNull()) << name.size();
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{longest, QString(250, 'n')}));
+}
 
 // What is there and is no regular file is written into, never replaced; "-" is standard output;
 // a symbolic link to a regular file stays a link and its file is replaced whole.
@@ -687,6 +808,94 @@ TEST_F(CommandLine, ShowWritesIntoWhatIsNoRegularFile) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_TRUE(isPng(old.readAll()));
 }
+
+// --- the process it is started as -------------------------------------------------------------
+
+struct StartedWith {
+    const char* name;
+    int closed;  // the standard descriptor the caller closed
+    QStringList args;
+    int exitCode;
+    const char* says;
+};
+
+class ClosedAtStart : public CommandLine, public ::testing::WithParamInterface<StartedWith> {};
+
+// A descriptor closed by the caller stays closed to the tool: what it would write there or read
+// from there fails as on a closed one, and never goes to a file or socket the tool opened later.
+TEST_P(ClosedAtStart, StaysClosedToTheTool) {
+    const StartedWith& c = GetParam();
+    server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
+    server_.route("/getonline?Type=1&42:", test::reply(200, "online[0]=1;"));
+    const int fd = c.closed;
+    inChild_ = [fd] { ::close(fd); };
+    QStringList args;
+    for (const QString& a : c.args) args << QString(a).replace("%DIR%", dir_.path());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedAtStart,
+    ::testing::Values(
+        StartedWith{"ShowToClosedOutput", 1, {"show", "-o", "-", "42"}, 1, "cannot write -"},
+        StartedWith{
+            "StatusToClosedOutput", 1, {"status", "42"}, 1, "cannot write to standard output"},
+        StartedWith{
+            "StatusFromClosedInput", 0, {"status", "-"}, 1, "standard input could not be read"},
+        StartedWith{"ShowToAFileWithoutOutput", 1, {"show", "-o", "%DIR%/shot.png", "42"}, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Limited {
+    const char* name;
+    rlim_t soft;
+    rlim_t hard;  // 0: the test's own
+    QStringList args;
+    int exitCode;
+    const char* says;  // on standard output or error
+};
+
+class UnderDescriptorLimit : public CommandLine, public ::testing::WithParamInterface<Limited> {};
+
+// A low soft limit is no limit to the tool; what a low hard one leaves is told as what it is.
+TEST_P(UnderDescriptorLimit, AsksWithWhatItHasAndSaysWhatIsShort) {
+    const Limited& c = GetParam();
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = c.soft;
+    if (c.hard != 0) limit.rlim_max = c.hard;
+    // With no descriptor but the standard ones, whatever the test process has open.
+    inChild_ = [limit] {
+        ::close_range(3, ~0U, 0);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    QByteArray numbers;
+    for (int n = 10000; n < 10300; ++n) numbers += QByteArray::number(n) + '\n';
+    QStringList args;
+    for (const QString& a : c.args) args << QString(a).replace("%DIR%", dir_.path());
+    const Outcome r = run(args, Extra{numbers, environment()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(c.says) || r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("cannot connect"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnderDescriptorLimit,
+    ::testing::Values(
+        Limited{"SoftStatus", 20, 0, {"status", "-j", "256", "-"}, 0, "在线"},
+        Limited{"HardStatus",
+                20,
+                20,
+                {"status", "-j", "256", "-"},
+                3,
+                "\t未能查询\ttoo many open files\n"},
+        Limited{
+            "HardShow", 5, 5, {"show", "-o", "%DIR%/shot.png", "42"}, 1, "too many open files"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qql

@@ -3,6 +3,9 @@
 // and the desktop notifications through a notification service on a private session bus.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -12,7 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "tests/cli_fixture.h"
 
@@ -270,6 +276,92 @@ TEST_F(Watch, WithoutANotificationServiceSaysSoOnceAndGoesOn) {
     const QByteArray err = tool_.readAllStandardError();
     EXPECT_EQ(err.count("desktop notifications are not shown"), 1) << err.toStdString();
     EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+}
+
+// A session bus that takes connections and never says a word.
+class SilentBus {
+public:
+    explicit SilentBus(const QString& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray p = path.toLocal8Bit();
+        std::memcpy(a.sun_path, p.constData(),
+                    std::min<std::size_t>(p.size(), sizeof a.sun_path - 1));
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::listen(fd_, 16) == 0)
+            address_ = QStringLiteral("unix:path=") + path;
+    }
+    ~SilentBus() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+    const QString& address() const { return address_; }
+
+private:
+    int fd_ = -1;
+    QString address_;
+};
+
+struct WithoutBus {
+    const char* name;
+    bool silentBus;  // else no bus address at all
+    const char* says;
+};
+
+class WatchWithoutBus : public Watch, public ::testing::WithParamInterface<WithoutBus> {};
+
+// The watch goes on from the start, says once that notifications are off, and ends cleanly.
+TEST_P(WatchWithoutBus, GoesOnAndSaysNotificationsAreOffOnce) {
+    const WithoutBus& c = GetParam();
+    const SilentBus bus(file("bus"));
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment env = environment();
+    if (c.silentBus)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    else
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    QElapsedTimer clock;
+    clock.start();
+    start({"watch", "--notify", "--every", "0.1", "7"}, env);
+    ASSERT_TRUE(waitLines(1));
+    EXPECT_LT(clock.elapsed(), 2000);
+    QByteArray err;
+    ASSERT_TRUE(runUntil([&] {
+        err += tool_.readAllStandardError();
+        return err.contains('\n');
+    }));
+    EXPECT_LT(clock.elapsed(), 6000);
+    phase_ = kOffline;
+    ASSERT_TRUE(waitLines(2));
+    EXPECT_EQ(stop(), 0);
+    err += tool_.readAllStandardError();
+    EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    EXPECT_EQ(err.count("desktop notifications are not shown"), 1) << err.toStdString();
+    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchWithoutBus,
+                         ::testing::Values(WithoutBus{"SilentBus", true, "did not answer"},
+                                           WithoutBus{"NoAddress", false,
+                                                      "no session bus address"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while the bus is still being connected ends the watch as one later does.
+TEST_F(Watch, EndsCleanlyOnASignalWhileTheBusConnects) {
+    const SilentBus bus(file("bus"));
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        start({"watch", "--notify", "--every", "0.1", "7"}, env);
+        std::this_thread::sleep_for(300ms);
+        ::kill(static_cast<pid_t>(tool_.processId()), signal);
+        ASSERT_TRUE(tool_.waitForFinished(10000));
+        EXPECT_EQ(tool_.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(tool_.exitCode(), 0) << signal;
+    }
 }
 
 }  // namespace

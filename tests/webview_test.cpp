@@ -2,6 +2,9 @@
 // manager, their pages served by the loopback test server; and the real executable's lifecycle
 // with web windows open. One program, so that the engine starts as few times as possible.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +27,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -61,6 +65,22 @@ constexpr char kPetBody[] = R"(<title>pet</title></head><body style="margin:0">
 constexpr char kFortuneBody[] = R"(<title>fortune</title></head><body style="margin:0">
 <input id="box" autofocus oninput="document.title = this.value" style="display:block;width:200px;height:30px">
 <a href="/followed" onfocus="document.title = 'link'" style="display:block;height:200px;background:#ccf">link</a></body></html>)";
+// A page that writes to its console without end, in sequences a terminal would obey; it asks
+// for /console-done after its first few thousand messages.
+constexpr char kConsoleBody[] = R"(<title>console</title></head><body><script>
+for (let i = 0; i < 3000; ++i) {
+  console.error('\x1b[2Jqql-console ' + i);
+  console.warn('\x1b]0;qql-title\x07');
+  console.log('qql-console \x9b31m');
+}
+new Image().src = '/console-done';
+setInterval(() => console.error('\x1b[2Jqql-console'), 1);
+</script></body></html>)";
+// A page that fills its script heap without end.
+constexpr char kHogBody[] = R"(<title>hog</title></head><body><script>
+const kept = [];
+for (;;) kept.push(new Array(1000000).fill(0.5));
+</script></body></html>)";
 constexpr char kFollowedBody[] = R"(<title>followed</title></head><body>followed</body></html>)";
 
 test::Answer page(const char* body) {
@@ -72,6 +92,8 @@ test::Answer pages(const test::Request& r) {
     if (r.target.starts_with(kPetPath)) return page(kPetBody);
     if (r.target == "/fortune") return page(kFortuneBody);
     if (r.target == "/followed") return page(kFollowedBody);
+    if (r.target == "/console") return page(kConsoleBody);
+    if (r.target == "/hog") return page(kHogBody);
     return test::reply(404, "not found");
 }
 
@@ -665,21 +687,39 @@ TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
     EXPECT_EQ(countTarget("/offline"), 0u);
 }
 
+// A page that uses up its script heap ends its own renderer, not the tool: its window says the
+// page stopped, and opened again it loads anew.
+TEST_F(WebWindows, APageThatUsesUpItsMemoryStopsAloneAndComesBack) {
+    QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
+    ASSERT_NE(view, nullptr);
+    qobject_cast<ui::WebView*>(view)->setAddress(QByteArray::fromStdString(server->url("/hog")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return caption(view) == QStringLiteral("网页已停止运行"); }, 60000))
+        << caption(view).toStdString();
+    EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    EXPECT_NE(openPage("按钮2", WindowId::Pet, QStringLiteral("pet")), nullptr);
+    EXPECT_TRUE(closeByEsc(WindowId::Pet));
+}
+
 struct FlagsCase {
     QByteArray flags;
     bool root;
     QByteArray wanted;
 };
 
-// Chromium's sandbox cannot start for root: --no-sandbox then, and never for anyone else.
-TEST(WebEngineFlags, NoSandboxForRootOnly) {
+// Chromium's sandbox cannot start for root: --no-sandbox then, and never for anyone else. The
+// script heap's bound goes to everyone, unless the user bounds it otherwise.
+TEST(WebEngineFlags, NoSandboxForRootOnlyAndTheScriptHeapBounded) {
+    const QByteArray heap = ui::kScriptHeapSwitch;
     const FlagsCase cases[] = {
-        {"", false, ""},
-        {"--foo", false, "--foo"},
-        {"", true, "--no-sandbox"},
-        {"--foo", true, "--foo --no-sandbox"},
-        {"--no-sandbox --foo", true, "--no-sandbox --foo"},
-        {"--no-sandboxed", true, "--no-sandboxed --no-sandbox"},
+        {"", false, heap},
+        {"--foo", false, "--foo " + heap},
+        {"", true, "--no-sandbox " + heap},
+        {"--foo", true, "--foo --no-sandbox " + heap},
+        {"--no-sandbox --foo", true, "--no-sandbox --foo " + heap},
+        {"--no-sandboxed", true, "--no-sandboxed --no-sandbox " + heap},
+        {"--js-flags=--foo", false, "--js-flags=--foo"},
+        {"--js-flags=--foo", true, "--js-flags=--foo --no-sandbox"},
     };
     for (const FlagsCase& c : cases)
         EXPECT_EQ(ui::chromiumFlags(c.flags, c.root), c.wanted)
@@ -710,6 +750,31 @@ TEST(WebDrawing, OpenGLWhereTheHardwareDrawsOrTheUserAsks) {
     // The test display is a virtual one: nothing there draws on a GPU for its clients.
     test::ScopedEnv quick("QT_QUICK_BACKEND", std::nullopt), rhi("QSG_RHI_BACKEND", std::nullopt);
     EXPECT_EQ(ui::webDrawingHere(), Software);
+}
+
+// Below the limits the engine dies under, it is not started, and the reason is what the page area
+// shows.
+TEST(EngineLimits, AreKnownBeforeTheEngineStarts) {
+    constexpr rlim_t kGiB = rlim_t{1} << 30;
+    constexpr rlimit kNone{RLIM_INFINITY, RLIM_INFINITY};
+    const struct {
+        rlimit openFiles, addressSpace;
+        const char* says;  // empty: the engine can start
+    } cases[] = {
+        {kNone, kNone, ""},
+        {{1024, 1024}, {8 * kGiB, RLIM_INFINITY}, ""},
+        {{ui::kEngineOpenFiles, 4096}, kNone, ""},
+        {{40, 40}, kNone, "文件数上限为 40，至少需要 128"},
+        {{20, RLIM_INFINITY}, {kGiB, kGiB}, "文件数上限为 20"},
+        {{4096, 4096}, {2 * kGiB, 2 * kGiB}, "地址空间上限为 2048 MB，至少需要 8192 MB"},
+    };
+    for (const auto& c : cases) {
+        const QString problem = ui::engineLimitProblem(c.openFiles, c.addressSpace);
+        if (*c.says == '\0')
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+    }
 }
 
 // The real executable, driven through the X server as a user drives it.
@@ -980,6 +1045,212 @@ TEST(ToolProcess, StartUpLeavesTheEngineAndIcuAloneUntilTheUserHeadsForAWebWindo
                      run.stderrText.contains(QStringLiteral("graphics backend")))
             << run.stderrText.toStdString();
     }
+}
+
+// What a page writes to its console never reaches the tool's terminal as it is: nothing of it by
+// default; with the debug switch, the first messages, each control character escaped.
+TEST(ToolProcess, APagesConsoleStaysOffTheTerminal) {
+    for (const bool debugging : {false, true}) {
+        SCOPED_TRACE(debugging ? "QQLOOKUP_PAGE_CONSOLE" : "by default");
+        test::ToolOptions options;
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                           QString::fromStdString(server->url("/console")));
+        if (debugging) options.env.insert(QStringLiteral("QQLOOKUP_PAGE_CONSOLE"), "1");
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            const std::size_t before = countTarget("/console-done");
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return countTarget("/console-done") > before; }, 30000));
+            QTest::qWait(500);  // while the page goes on writing
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_FALSE(fortune.isEmpty());
+            keysTo(fortune.first(), QStringLiteral("Escape"));
+            QTest::qWait(300);
+            keysTo(main, QStringLiteral("Escape"));
+        };
+        const test::ToolRun run = test::runTool(options);
+        expectCleanExit(run);
+        const QString& err = run.stderrText;
+        for (const QChar c : err)
+            ASSERT_FALSE(c.unicode() < 0x20 && c != '\n') << "a control character on the terminal";
+        EXPECT_FALSE(err.contains(QChar(0x9b)));
+        if (!debugging) {
+            EXPECT_FALSE(err.contains(QStringLiteral("qql-"))) << err.left(2000).toStdString();
+        } else {
+            EXPECT_LE(err.count(QStringLiteral("qqlookup: page console: ")), 101);
+            EXPECT_TRUE(err.contains(QStringLiteral("\\x1b[2Jqql-console 0\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("\\x1b]0;qql-title\\x07\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("qql-console \\x9b31m\n")));
+            EXPECT_TRUE(err.contains(QStringLiteral("further messages are not shown")));
+        }
+    }
+}
+
+// As another X client does it (xkill, a window manager's kill).
+bool destroyFromOutside(const QString& id) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool connected = xcb_connection_has_error(c) == 0;
+    if (connected) {
+        xcb_destroy_window(c, id.toUInt());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done
+    }
+    xcb_disconnect(c);
+    return connected;
+}
+
+// A window destroyed by another client goes as a closed one does: its button builds it anew,
+// and the tool ends, with 0, once the last window is gone, quietly.
+TEST(ToolProcess, AWindowDestroyedByAnotherClientIsForgottenAsAClosedOne) {
+    test::ToolOptions options;
+    options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                       QString::fromStdString(server->url("/fortune")));
+    options.timeoutMs = 60000;
+    options.whileRunning = [&](qint64 pid) {
+        const QString main = findWindow(kMainTitle);
+        ASSERT_FALSE(main.isEmpty());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const std::size_t before = countTarget("/fortune");
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return countTarget("/fortune") > before; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 10000));
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_EQ(fortune.size(), 1);
+            ASSERT_TRUE(destroyFromOutside(fortune.first()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+            QTest::qWait(300);
+        }
+        ASSERT_TRUE(destroyFromOutside(main));
+    };
+    const test::ToolRun run = test::runTool(options);
+    expectCleanExit(run);
+    EXPECT_FALSE(run.stderrText.contains(QStringLiteral("XCB error")))
+        << run.stderrText.toStdString();
+}
+
+// Under limits the engine would die of, the tool never starts it, not on the way to a web window
+// nor on its click: both web windows open and say why in their page area, and the tool goes on.
+TEST(ToolProcess, UnderLimitsTheEngineCannotLiveWithTheToolGoesOnWithoutIt) {
+    const struct {
+        const char* name;
+        int resource;
+        rlim_t limit;
+    } cases[] = {{"open files", RLIMIT_NOFILE, 40}, {"address space", RLIMIT_AS, rlim_t{2} << 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ToolOptions options;
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
+                           QString::fromStdString(server->host()));
+        options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_FORTUNE_URL"),
+                           QString::fromStdString(server->url("/fortune")));
+        const int resource = c.resource;
+        const rlimit limit{c.limit, c.limit};
+        options.inChild = [resource, limit] { ::setrlimit(resource, &limit); };
+        options.timeoutMs = 60000;
+        options.whileRunning = [&](qint64 pid) {
+            const QString main = findWindow(kMainTitle);
+            ASSERT_FALSE(main.isEmpty());
+            ASSERT_TRUE(test::readyForInput(main));
+            // At rest on the pet button for longer than the early start waits.
+            ASSERT_TRUE(
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), main,
+                         QString::number(kPetButton.x()), QString::number(kPetButton.y())}));
+            QTest::qWait(1000);
+            ASSERT_TRUE(running(pid));
+            ASSERT_TRUE(clickIn(main, kPetButton));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 20000));
+            ASSERT_TRUE(clickIn(main, kFortuneButton));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !visibleNamed(kFortuneTitle).isEmpty(); }, 20000));
+            QTest::qWait(500);
+            ASSERT_TRUE(running(pid));
+            EXPECT_FALSE(webEngineLoaded(pid));
+            EXPECT_EQ(engineProcesses(pid), 0);
+            const QStringList fortune = visibleNamed(kFortuneTitle);
+            ASSERT_EQ(fortune.size(), 1);
+            QStringList others = visibleWindows(pid);
+            others.removeAll(main);
+            others.removeAll(fortune.first());
+            ASSERT_EQ(others.size(), 1);
+            keysTo(fortune.first(), QStringLiteral("Escape"));
+            keysTo(others.first(), QStringLiteral("Escape"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+            keysTo(main, QStringLiteral("Escape"));
+        };
+        expectCleanExit(test::runTool(options));
+    }
+}
+
+// The children of a process, each with its command line and whether it has ended unreaped.
+struct Child {
+    qint64 pid;
+    QByteArray commandLine;
+    bool zombie;
+};
+std::vector<Child> childrenOf(qint64 pid) {
+    std::vector<Child> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& c : children.readAll().split(' ')) {
+            if (c.trimmed().isEmpty()) continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(c.trimmed())));
+            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.trimmed())));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QByteArray args = cmd.open(QIODevice::ReadOnly) ? cmd.readAll() : QByteArray();
+            out.push_back({c.trimmed().toLongLong(), args,
+                           close > 0 && line.size() > close + 2 && line[close + 2] == 'Z'});
+        }
+    }
+    return out;
+}
+
+// An engine helper killed from outside is reaped, and the tool goes on and ends cleanly.
+TEST(ToolProcess, AKilledEngineHelperIsReaped) {
+    test::ToolOptions options;
+    options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
+                       QString::fromStdString(server->host()));
+    options.timeoutMs = 60000;
+    options.whileRunning = [&](qint64 pid) {
+        const QString main = findWindow(kMainTitle);
+        ASSERT_FALSE(main.isEmpty());
+        ASSERT_TRUE(clickIn(main, kPetButton));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 2; }, 30000));
+        // The zygote of the helpers that run without the zygote's sandbox (not the page's).
+        qint64 helper = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const Child& c : childrenOf(pid))
+                    if (c.commandLine.contains("--type=zygote") &&
+                        c.commandLine.contains("--no-zygote-sandbox"))
+                        helper = c.pid;
+                return helper != 0;
+            },
+            20000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(helper), SIGKILL), 0);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::vector<Child> now = childrenOf(pid);
+                return std::none_of(now.begin(), now.end(),
+                                    [&](const Child& c) { return c.pid == helper; });
+            },
+            10000))
+            << "the killed helper is still a child of the tool";
+        ASSERT_TRUE(running(pid));
+        QStringList others = visibleWindows(pid);
+        others.removeAll(main);
+        ASSERT_EQ(others.size(), 1);
+        keysTo(others.first(), QStringLiteral("Escape"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows(pid).size() == 1; }, 10000));
+        keysTo(main, QStringLiteral("Escape"));
+    };
+    expectCleanExit(test::runTool(options));
 }
 
 }  // namespace

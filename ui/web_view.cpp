@@ -1,5 +1,7 @@
 #include "ui/web_view.h"
 
+#include <QLabel>
+#include <QPalette>
 #include <cstdio>
 
 #include "ui/gbk_text.h"
@@ -7,7 +9,34 @@
 
 namespace qql::ui {
 
+namespace {
+
+// In the page area of a web window whose engine cannot start in this process: why, where the
+// page would be. Nothing to load, no title, no link.
+class EngineAbsent : public QLabel, public WebView {
+    Q_OBJECT
+    Q_INTERFACES(qql::ui::WebView)
+public:
+    EngineAbsent(const QString& why, QWidget* parent) : QLabel(why, parent) {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setMargin(16);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
+        setPalette(p);
+    }
+    void setAddress(const QByteArray&) override {}
+    QString caption() const override { return {}; }
+    QString statusText() const override { return {}; }
+};
+
+}  // namespace
+
 QWidget* createWebView(const ControlDef& def, QWidget* parent) {
+    if (const QString why = engineLimitProblem(); !why.isEmpty())
+        return new EngineAbsent(why, parent);
     WebViewFactory* f = webViewFactory();
     if (f == nullptr) {
         // The window then does not open; say why, so that a button doing nothing is explained.
@@ -32,3 +61,5 @@ QByteArray webAddress(std::string_view gbk) {
 }
 
 }  // namespace qql::ui
+
+#include "web_view.moc"

@@ -27,6 +27,7 @@ ToolRun runTool(const ToolOptions& options) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProgram(options.program.isEmpty() ? QStringLiteral(QQLOOKUP_EXE) : options.program);
+    if (options.inChild) p.setChildProcessModifier(options.inChild);
     p.start();
     ToolRun run;
     if (!p.waitForStarted(10000)) return run;

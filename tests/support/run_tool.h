@@ -26,6 +26,7 @@ struct ToolOptions {
     QString program;  // empty: the qqlookup of this build
     int timeoutMs = 20000;
     std::function<void(qint64 pid)> whileRunning;
+    std::function<void()> inChild;  // run in the tool's process just before it starts
 };
 
 ToolRun runTool(const ToolOptions& options);

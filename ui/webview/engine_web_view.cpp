@@ -1,11 +1,13 @@
 #include "ui/webview/engine_web_view.h"
 
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 
 #include "ui/webview/page_dialogs.h"
@@ -13,6 +15,11 @@
 namespace qql::ui {
 
 namespace {
+
+constexpr char kStoppedPage[] =
+    "<!DOCTYPE html><meta charset=\"utf-8\"><title>网页已停止运行</title>"
+    "<body style=\"font:12px "
+    "sans-serif;margin:16px\">网页已停止运行。关闭本窗口再打开即可重新载入。";
 
 // Five text sizes from smallest to largest, the middle one the page's own size.
 constexpr std::array<double, 5> kZoom = {0.75, 0.875, 1.0, 1.25, 1.5};
@@ -23,6 +30,37 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override { info.block(true); }
 };
+
+// What a page writes to its console stays off the tool's terminal: a page could fill it, or
+// drive it with control sequences. With QQLOOKUP_PAGE_CONSOLE set (for whoever debugs a page),
+// the first messages of the process go to standard error, cut short, each control character
+// and backslash written as \xNN.
+constexpr int kMaxConsoleMessages = 100;
+constexpr qsizetype kMaxConsoleMessage = 500;
+
+void printConsoleMessage(const QString& message, int line, const QString& source) {
+    static const bool wanted = qEnvironmentVariableIsSet("QQLOOKUP_PAGE_CONSOLE");
+    static int printed = 0;
+    if (!wanted || printed > kMaxConsoleMessages) return;
+    if (printed++ == kMaxConsoleMessages) {
+        std::fputs("qqlookup: page console: further messages are not shown\n", stderr);
+        return;
+    }
+    // C0, DEL and C1 (which a terminal may read as control sequences) and the backslash.
+    const auto escaped = [](const QString& text) {
+        QString out;
+        for (const QChar c : text.left(kMaxConsoleMessage)) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == '\\')
+                out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
+            else
+                out += c;
+        }
+        return out.toUtf8();
+    };
+    std::fprintf(stderr, "qqlookup: page console: %s:%d: %s\n", escaped(source).constData(), line,
+                 escaped(message).constData());
+}
 
 // A silent page shows no dialog of its own: alerts pass unseen, confirms and prompts are
 // answered "cancel", file choosers choose nothing. Otherwise its dialogs belong to its window.
@@ -48,6 +86,10 @@ protected:
         *result = value;
         return true;
     }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        printConsoleMessage(message, line, source);
+    }
     QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
                             const QStringList& acceptedMimeTypes) override {
         if (silent_) return {};
@@ -71,6 +113,14 @@ EngineWebView::EngineWebView(const WebViewSettings& settings, QWidget* parent)
     const int size = std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1);
     page->setZoomFactor(kZoom[static_cast<std::size_t>(size)]);
     setPage(page);
+    // A page whose renderer died (its memory used up, killed) is replaced by a word that it
+    // stopped; the window opened again loads it anew.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus) return;
+                QTimer::singleShot(
+                    0, this, [this] { this->page()->setHtml(QString::fromUtf8(kStoppedPage)); });
+            });
     connect(page, &QWebEnginePage::linkHovered, this,
             [this](const QString& url) { statusText_ = url; });
     if (!settings.address.isEmpty()) setAddress(settings.address);

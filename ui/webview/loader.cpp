@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSurfaceFormat>
+#include <algorithm>
 
 #include "ui/webview/drawing.h"
 #include "ui/webview/web_view_plugin.h"
@@ -118,15 +120,59 @@ QString webViewProblem() {
     return problem();
 }
 
+QString engineLimitProblem(const rlimit& openFiles, const rlimit& addressSpace) {
+    if (openFiles.rlim_cur != RLIM_INFINITY && openFiles.rlim_cur < kEngineOpenFiles)
+        return QStringLiteral(
+                   "网页浏览组件无法启动：本程序可同时打开的文件数上限为 %1，至少需要 %2。")
+            .arg(openFiles.rlim_cur)
+            .arg(kEngineOpenFiles);
+    if (addressSpace.rlim_cur != RLIM_INFINITY && addressSpace.rlim_cur < kEngineAddressSpace)
+        return QStringLiteral(
+                   "网页浏览组件无法启动：本程序的地址空间上限为 %1 MB，至少需要 %2 MB。")
+            .arg(addressSpace.rlim_cur >> 20)
+            .arg(kEngineAddressSpace >> 20);
+    return {};
+}
+
+QString engineLimitProblem() {
+    rlimit openFiles{RLIM_INFINITY, RLIM_INFINITY}, addressSpace{RLIM_INFINITY, RLIM_INFINITY};
+    ::getrlimit(RLIMIT_NOFILE, &openFiles);
+    ::getrlimit(RLIMIT_AS, &addressSpace);
+    return engineLimitProblem(openFiles, addressSpace);
+}
+
 void loadWebViewModuleEarly() {
+    if (!engineLimitProblem().isEmpty()) return;
     webViewFactory();
 }
 
 QByteArray chromiumFlags(QByteArray flags, bool root) {
-    static const QByteArray kNoSandbox = QByteArrayLiteral("--no-sandbox");
-    if (!root || flags.split(' ').contains(kNoSandbox)) return flags;
-    if (!flags.isEmpty()) flags += ' ';
-    return flags + kNoSandbox;
+    struct Switch {
+        QByteArrayView whole;
+        bool forRootOnly;
+    };
+    // clang-format off
+    // switch               for root only
+    constexpr Switch kSwitches[] = {
+        {"--no-sandbox",     true},
+        {kScriptHeapSwitch,  false},
+    };
+    // clang-format on
+    const auto nameOf = [](QByteArrayView s) {
+        const qsizetype equals = s.indexOf('=');
+        return equals < 0 ? s : s.first(equals);
+    };
+    const QList<QByteArray> given = flags.split(' ');
+    for (const Switch& s : kSwitches) {
+        if (s.forRootOnly && !root) continue;
+        const bool named = std::any_of(given.begin(), given.end(), [&](const QByteArray& g) {
+            return nameOf(g) == nameOf(s.whole);
+        });
+        if (named) continue;
+        if (!flags.isEmpty()) flags += ' ';
+        flags += s.whole;
+    }
+    return flags;
 }
 
 void prepareWebEngine() {

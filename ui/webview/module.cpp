@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "ui/webview/engine_web_view.h"
+#include "ui/webview/helper_reaper.h"
 #include "ui/webview/web_view_plugin.h"
 
 namespace qql::ui {
@@ -44,6 +45,7 @@ public:
     }
     QWidget* createWebView(const WebViewSettings& settings, QWidget* parent) override {
         if (!helperProcessExists()) return nullptr;
+        reapHelpers();
         return new EngineWebView(settings, parent);
     }
     void drawInSoftware() override {
@@ -51,6 +53,13 @@ public:
         // composites in software too.
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     }
+
+private:
+    // From the engine's start on.
+    void reapHelpers() {
+        if (reaper_ == nullptr) reaper_ = new HelperReaper(this);
+    }
+    HelperReaper* reaper_ = nullptr;
 };
 
 }  // namespace qql::ui

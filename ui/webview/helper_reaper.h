@@ -1,0 +1,22 @@
+// The engine's helper processes (its zygotes) are children of the tool that the engine waits for
+// only when it shuts down: one killed or crashed meanwhile would stay a zombie for as long as
+// the tool runs. Those that have ended are reaped, now and then, while the engine runs; no other
+// child of the tool is touched (the opener and Qt wait for their own).
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace qql::ui {
+
+class HelperReaper : public QObject {
+public:
+    explicit HelperReaper(QObject* parent);
+    // Reaps the helpers that have ended; how many.
+    static int reapEnded();
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace qql::ui
