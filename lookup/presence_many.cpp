@@ -40,50 +40,6 @@ Answer notAsked(std::string reason) {
     return {Outcome::NotAsked, std::move(reason)};
 }
 
-// "3 s", "0.5 s": the limits as a person writes them.
-std::string seconds(milliseconds ms) {
-    char text[32];
-    const long long tenths = (ms.count() + 50) / 100;
-    if (tenths % 10 == 0)
-        std::snprintf(text, sizeof text, "%lld s", tenths / 10);
-    else
-        std::snprintf(text, sizeof text, "%lld.%lld s", tenths / 10, tenths % 10);
-    return text;
-}
-
-// Why a transfer that libcurl ended with `code` gave no answer.
-std::string failureReason(CURLcode code, const transfer::Exchange& x,
-                          const transfer::Timeouts& limits) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return "host not found";
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "proxy not found";
-        case CURLE_COULDNT_CONNECT:
-            return "cannot connect";
-        case CURLE_OPERATION_TIMEDOUT:
-            return "no whole answer within " + seconds(limits.whole) +
-                   " (or no connection within " + seconds(limits.connect) + ")";
-        case CURLE_ABORTED_BY_CALLBACK:
-            return x.idleTripped ? "the service stayed silent for " + seconds(limits.idle)
-                                 : "stopped";
-        case CURLE_PARTIAL_FILE:
-            return "answer cut short";
-        case CURLE_GOT_NOTHING:
-            return "the service closed the connection without answering";
-        case CURLE_RECV_ERROR:
-            return "connection lost while reading the answer";
-        case CURLE_SEND_ERROR:
-            return "connection lost while sending the request";
-        case CURLE_WRITE_ERROR:
-            return "answer larger than 64 MiB";
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return "redirected to an address that is not http or https";
-        default:
-            return "transfer failed (libcurl error " + std::to_string(static_cast<int>(code)) + ")";
-    }
-}
-
 }  // namespace
 
 struct Asker::State {
@@ -142,7 +98,7 @@ struct Asker::State {
     void start(Slot& s) {
         const auto left = std::chrono::duration_cast<milliseconds>(s.deadline - Clock::now());
         if (left.count() <= 0) {
-            s.answer = notAsked("no whole answer within " + seconds(limits.whole));
+            s.answer = notAsked("no whole answer within " + transfer::seconds(limits.whole));
             return;
         }
         if (!multi) multi.reset(curl_multi_init());
@@ -172,6 +128,7 @@ struct Asker::State {
             return;
         }
         s.x.parts = std::move(*parts);
+        s.x.needed = actions::kOnlineReplyNeeds;
         s.deadline = Clock::now() + limits.whole;
         start(s);
     }
@@ -182,8 +139,8 @@ struct Asker::State {
         s.handle = nullptr;
         if (s.x.failure) std::rethrow_exception(s.x.failure);
         transfer::finish(s.x);
-        if (code != CURLE_OK) {
-            s.answer = notAsked(failureReason(code, s.x, limits));
+        if (!transfer::answered(code, s.x)) {
+            s.answer = notAsked(transfer::failureReason(code, s.x, limits));
         } else if (auto next = transfer::redirectTarget(h, s.x.parts)) {
             if (++s.hop > transfer::kMaxRedirects) {
                 s.answer =
@@ -193,11 +150,8 @@ struct Asker::State {
                 start(s);
             }
         } else {
-            const int status = transfer::status(h);
-            if (status == 0)
-                s.answer = notAsked("the answer has no HTTP status line");
-            else if (status < 200 || status > 299)
-                s.answer = notAsked("HTTP status " + std::to_string(status));
+            if (std::string why = transfer::statusFailure(h); !why.empty())
+                s.answer = notAsked(std::move(why));
             else
                 s.answer = Answer{
                     actions::isOnlineReply(s.x.bytes) ? Outcome::Online : Outcome::Offline, {}};

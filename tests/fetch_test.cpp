@@ -142,70 +142,112 @@ TEST_F(Fetch, RefusedAddressesMakeNoConnection) {
 struct AnswerCase {
     std::string name;
     Answer answer;
-    std::string body;  // what the fetch gives
+    std::string body;     // what the fetch gives
+    std::string failure;  // a part of the reason it gives; empty: a whole answer
 };
 
 class FetchAnswer : public Fetch, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(FetchAnswer, GivesTheBodyOrTheBytesSoFar) {
     server.route("/x", GetParam().answer);
-    EXPECT_EQ(get(server.url("/x")), GetParam().body);
+    const Fetched got = fetchReporting(server.url("/x"));
+    EXPECT_EQ(str(got.bytes), GetParam().body);
+    if (GetParam().failure.empty())
+        EXPECT_EQ(got.failure, "");
+    else
+        EXPECT_NE(got.failure.find(GetParam().failure), std::string::npos) << got.failure;
 }
 
 std::string bodyPart() {
     return std::string(500, 'b');
 }
 
+// Lines of "<before><n><after>" that add up to more than 256 KiB.
+std::string manyLines(const std::string& before, const std::string& after = ": v") {
+    std::string lines;
+    for (int i = 0; lines.size() < 280 * 1024; ++i)
+        lines += before + std::to_string(i) + after + "\r\n";
+    return lines;
+}
+
+const std::string kHeadCap = "header and trailer lines pass 256 KiB";
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, FetchAnswer,
     ::testing::Values(
-        AnswerCase{"Ok", test::reply(200, "hello"), "hello"},
-        AnswerCase{"NotFoundBody", test::reply(404, "no such number"), "no such number"},
-        AnswerCase{"ServerErrorBody", test::reply(500, "broken"), "broken"},
+        AnswerCase{"Ok", test::reply(200, "hello"), "hello", ""},
+        AnswerCase{"NotFoundBody", test::reply(404, "no such number"), "no such number",
+                   "HTTP status 404"},
+        AnswerCase{"ServerErrorBody", test::reply(500, "broken"), "broken", "HTTP status 500"},
         AnswerCase{"Unauthorized",
-                   test::reply(401, "who?", {"WWW-Authenticate: Basic realm=\"q\""}), "who?"},
-        AnswerCase{"NoContent", test::reply(204, ""), ""},
+                   test::reply(401, "who?", {"WWW-Authenticate: Basic realm=\"q\""}), "who?",
+                   "HTTP status 401"},
+        AnswerCase{"NoContent", test::reply(204, ""), "", ""},
         AnswerCase{"WithoutLength", test::replyWithoutLength(200, "read to the close"),
-                   "read to the close"},
+                   "read to the close", ""},
         AnswerCase{"Chunked", test::replyChunked(200, {"abc", std::string("de\0f", 4), "ghi"}),
-                   std::string("abcde\0fghi", 10)},
-        AnswerCase{"BigWithLength", test::reply(200, bigBody()), bigBody()},
-        AnswerCase{"BigWithoutLength", test::replyWithoutLength(200, bigBody()), bigBody()},
+                   std::string("abcde\0fghi", 10), ""},
+        AnswerCase{"BigWithLength", test::reply(200, bigBody()), bigBody(), ""},
+        AnswerCase{"BigWithoutLength", test::replyWithoutLength(200, bigBody()), bigBody(), ""},
         AnswerCase{"BigChunked",
                    test::replyChunked(200, {bigBody().substr(0, 100000), bigBody().substr(100000)}),
-                   bigBody()},
+                   bigBody(), ""},
         AnswerCase{"Http10StatusLine", Answer{.bytes = "HTTP/1.0 200 OK\r\n\r\nold style"},
-                   "old style"},
+                   "old style", ""},
         AnswerCase{
             "ContinueFirst",
             Answer{.bytes = "HTTP/1.1 100 Continue\r\n\r\n" + test::reply(200, "after").bytes},
-            "after"},
+            "after", ""},
         AnswerCase{"LengthShorterThanBody",
-                   Answer{.bytes = test::head(200, {"Content-Length: 3"}) + "abcdef"}, "abc"},
+                   Answer{.bytes = test::head(200, {"Content-Length: 3"}) + "abcdef"}, "abc", ""},
         AnswerCase{"LengthLongerThanBody",
                    Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart()},
-                   bodyPart()},
+                   bodyPart(), "cut short"},
+        // A length that nothing backs reserves nothing: the body is what came.
+        AnswerCase{"HugeLengthAnnounced",
+                   Answer{.bytes = test::head(200, {"Content-Length: 10000000000"}) + bodyPart()},
+                   bodyPart(), "cut short"},
         AnswerCase{"ResetMidBody",
                    Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart(),
                           .end = Answer::End::Reset},
-                   bodyPart()},
+                   bodyPart(), "connection lost"},
         AnswerCase{"ResetMidBodyWithoutLength",
                    Answer{.bytes = test::head(200, {}) + bodyPart(), .end = Answer::End::Reset},
-                   bodyPart()},
+                   bodyPart(), "connection lost"},
         AnswerCase{
             "ResetMidChunks",
             Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nabc\r\n5\r\nde",
                    .end = Answer::End::Reset},
-            "abcde"},
-        AnswerCase{"ResetBeforeAnyByte", Answer{.bytes = "", .end = Answer::End::Reset}, ""},
-        AnswerCase{"ClosedBeforeAnyByte", Answer{}, ""},
+            "abcde", "connection lost"},
+        // Lines without end, before the body or after the last chunk, end the transfer at once.
+        AnswerCase{
+            "EndlessHeaderLines",
+            Answer{.bytes = "HTTP/1.0 200 OK\r\n" + manyLines("X-A"), .end = Answer::End::Hang}, "",
+            kHeadCap},
+        AnswerCase{"EndlessTrailerLines",
+                   Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) +
+                                   "5\r\nhello\r\n0\r\n" + manyLines("T"),
+                          .end = Answer::End::Hang},
+                   "hello", kHeadCap},
+        AnswerCase{"EndlessCookieTrailers",
+                   Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) +
+                                   "5\r\nhello\r\n0\r\n" + manyLines("Set-Cookie: c", "=v"),
+                          .end = Answer::End::Hang},
+                   "hello", kHeadCap},
+        AnswerCase{"ResetBeforeAnyByte", Answer{.bytes = "", .end = Answer::End::Reset}, "",
+                   "connection lost"},
+        AnswerCase{"ClosedBeforeAnyByte", Answer{}, "", "without answering"},
         AnswerCase{"HeadOnlyThenClosed", Answer{.bytes = test::head(200, {"Content-Length: 10"})},
-                   ""},
+                   "", "cut short"},
         // Without a status line (HTTP/0.9) everything that comes is body.
-        AnswerCase{"NoStatusLine", Answer{.bytes = "online[0]=1;"}, "online[0]=1;"},
+        AnswerCase{"NoStatusLine", Answer{.bytes = "online[0]=1;"}, "online[0]=1;",
+                   "no HTTP status line"},
         AnswerCase{"NoStatusLineThenReset", Answer{.bytes = "abc", .end = Answer::End::Reset},
-                   "abc"},
-        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, "SSH-2.0-OpenSSH\r\n"}),
+                   "abc", "connection lost"},
+        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, "SSH-2.0-OpenSSH\r\n",
+                   "no HTTP status line"},
+        AnswerCase{"StatusOutOfRange", Answer{.bytes = "HTTP/1.1 2000 OK\r\n\r\nx"}, "",
+                   "status line cannot be read"}),
     [](const auto& info) { return info.param.name; });
 
 // --- redirects -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "lookup/presence_many.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,13 @@ Served withEnd(Served a, Served::End end) {
     return a;
 }
 
+// Trailer lines beyond any bound a real answer needs.
+std::string endlessLines() {
+    std::string lines;
+    for (int i = 0; lines.size() < 300 * 1024; ++i) lines += "T" + std::to_string(i) + ": v\r\n";
+    return lines;
+}
+
 Served trickled(std::string body) {
     Served a = test::reply(200, body);
     a.gap = 200ms;
@@ -103,6 +111,12 @@ TEST_F(PresenceMany, TellsEachOutcomeApart) {
         {"14",  {"online[0]=1;"},                                                         Outcome::NotAsked, "no HTTP status line"},
         {"15",  trickled(std::string(50, 'x')),                                           Outcome::NotAsked, "no whole answer within 1.5 s"},
         {"16",  test::redirect(301, "ftp://elsewhere/"),                                  Outcome::NotAsked, "HTTP status 301"},
+        {"17",  withEnd({test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nonl\r\n0\r\n" +
+                         endlessLines()}, Served::End::Hang),                              Outcome::NotAsked, "trailer lines pass 256 KiB"},
+        {"18",  withEnd({test::head(200, {"Content-Length: 64000000"}) + "online[0]=1;"},
+                        Served::End::Hang),                                               Outcome::NotAsked, "silent"},
+        {"19",  withEnd({test::head(200, {"Content-Length: 64000000"}) + "online[0]=1;;"},
+                        Served::End::Hang),                                               Outcome::Offline,  ""},
     };
     // clang-format on
     std::vector<Item> items;
@@ -162,6 +176,38 @@ TEST_F(PresenceMany, GivesAnswersInTheOrderAskedWithTheButtonsRequestBytes) {
         EXPECT_EQ(r.raw, "GET " + r.target + " HTTP/1.0\r\nHost: " + server_.host() +
                              "\r\nUser-Agent: " + kUserAgent + "\r\nAccept: */*\r\n\r\n");
     EXPECT_EQ(server_.requests().size(), static_cast<std::size_t>(kNumbers));
+}
+
+// Bytes of the heap in use now, as malloc counts them (small blocks and mapped ones).
+std::size_t heapInUse() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A service that announces huge bodies (and sends a good part of one) costs the asker no more
+// than the first bytes of each: nothing is sized from the Content-Length.
+TEST_F(PresenceMany, HoldsOnlyWhatTheReplyTestNeedsWhateverTheServiceAnnounces) {
+    constexpr std::size_t kNumbers = 64, kAtOnce = 32;
+    const std::string sent(32 * 1024, 'x');
+    server_.fallback([&](const test::Request&) {
+        return withEnd({test::head(200, {"Content-Length: 10000000000"}) + sent},
+                       Served::End::Hang);
+    });
+    const std::size_t before = heapInUse();
+    std::size_t most = 0, offline = 0;
+    Asker asker(kAtOnce);
+    std::size_t next = 0;
+    ASSERT_TRUE(asker.ask(
+        [&]() -> std::optional<Item> {
+            if (next == kNumbers) return std::nullopt;
+            return item(std::to_string(next++));
+        },
+        [&](const Item&, const presence::Answer& a) {
+            most = std::max(most, heapInUse());
+            offline += a.outcome == Outcome::Offline ? 1 : 0;
+        }));
+    EXPECT_EQ(offline, kNumbers);
+    EXPECT_LT(most - std::min(most, before), std::size_t{8} << 20);
 }
 
 // One number that hangs holds the answers after it; the source is not drained meanwhile, so an
