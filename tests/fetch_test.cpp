@@ -4,8 +4,12 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,13 +18,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hooks/test_hooks.h"
 #include "lookup/cookies.h"
+#include "lookup/presence_many.h"
 #include "lookup/proxy.h"
 #include "memory/heap.h"
 #include "tests/support/http_server.h"
@@ -705,6 +713,93 @@ TEST_F(FetchTimeout, ConnectingIsCutByTheConnectLimit) {
     EXPECT_EQ(timedGet(url, "300,60000,60000"), "");
     ::close(filler);
     ::close(listener);
+}
+
+// Runs `body` in a child process of its own user, mount and network namespaces, where the only
+// name servers are the child's own silent ones: every try of the system resolver waits out its
+// time-out (3 s, twice, for each of two servers). Gives the child's exit status, 77 when the
+// namespaces cannot be made here.
+int withSilentNameServers(const std::function<bool()>& body) {
+    const std::filesystem::path conf =
+        std::filesystem::temp_directory_path() / ("resolv-" + std::to_string(::getpid()));
+    if (FILE* f = std::fopen(conf.c_str(), "w")) {
+        std::fputs("nameserver 127.0.0.1\nnameserver 127.0.0.2\noptions timeout:3 attempts:2\n", f);
+        std::fclose(f);
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto write = [](const char* path, const std::string& text) {
+            FILE* f = std::fopen(path, "w");
+            const bool ok = f != nullptr && std::fputs(text.c_str(), f) >= 0;
+            return f != nullptr && std::fclose(f) == 0 && ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) ::_exit(77);
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        ::ioctl(control, SIOCGIFFLAGS, &lo);
+        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+        if (::ioctl(control, SIOCSIFFLAGS, &lo) != 0) ::_exit(77);
+        // Bound and never read: queries are taken and never answered.
+        const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(53);
+        if (::bind(silent, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) ::_exit(77);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 600; ++waited) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    if (!WIFEXITED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    std::filesystem::remove(conf);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The connect limit holds the name lookup too, and nothing waits on for the resolver after it:
+// neither the fetch nor many numbers at once.
+TEST(FetchResolving, NameLookupEndsWithinTheConnectLimit) {
+    const ScopedEnv hook("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "1000,1000,3000");
+    const int status = withSilentNameServers([] {
+        const auto start = std::chrono::steady_clock::now();
+        const Fetched got = fetchReporting("http://presence.example.test/x");
+        const auto fetched = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "fetch: %s after %lld ms\n", got.failure.c_str(),
+                     static_cast<long long>(fetched / 1ms));
+        presence::Asker asker(4);
+        int asked = 0;
+        std::string reason;
+        asker.ask(
+            [&]() -> std::optional<presence::Item> {
+                if (asked == 8) return std::nullopt;
+                return presence::Item{
+                    std::to_string(asked),
+                    Text("http://n" + std::to_string(asked++) + ".example.test/x"),
+                    {}};
+            },
+            [&](const presence::Item&, const presence::Answer& a) { reason = a.reason; });
+        const auto all = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "many: %s after %lld ms in all\n", reason.c_str(),
+                     static_cast<long long>(all / 1ms));
+        // Two rounds of four at 1 s each; the resolver's own tries would take 12 s each.
+        return got.failure == "the host name was not resolved within 1 s" && fetched < 2500ms &&
+               reason == got.failure && all < 6s;
+    });
+    if (status == 77) GTEST_SKIP() << "no user and network namespaces here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Fetch, BodyIsCutAt64MiB) {
