@@ -1,5 +1,7 @@
 #include "front/presence_commands.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "front/line_writer.h"
 #include "front/numbers.h"
 #include "lookup/messages.h"
 #include "lookup/presence_many.h"
@@ -40,12 +43,6 @@ std::string_view word(Outcome o) {
     return {};
 }
 
-// Writes one whole line and flushes it, so that a reader never sees half a line.
-bool writeLine(const std::string& line) {
-    return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
-           std::fflush(stdout) == 0;
-}
-
 std::string lineFor(std::string_view label, const Answer& a) {
     std::string line(label);
     line.append("\t").append(word(a.outcome));
@@ -56,18 +53,20 @@ std::string lineFor(std::string_view label, const Answer& a) {
 }  // namespace
 
 int runStatus(const StatusRequest& r) {
-    NumberSource numbers(r.numbers, stdin);
+    NumberSource numbers(r.numbers, STDIN_FILENO);
     presence::Asker asker(r.jobs);
     bool someNotAsked = false;
-    // Lines go out in batches, flushed whenever the asker waits for the network: as soon as a
-    // reader could want them, without a write for each of many quick answers.
-    asker.ask([&] { return numbers.next(); },
-              [&](const Item& item, const Answer& a) {
-                  someNotAsked |= a.outcome == Outcome::NotAsked;
-                  const std::string line = lineFor(item.label, a);
-                  std::fwrite(line.data(), 1, line.size(), stdout);
-              },
-              nullptr, [] { std::fflush(stdout); });
+    {
+        // Each line goes out as soon as it is known; a reader who pauses holds back new requests
+        // only, never the answers under way.
+        LineWriter out(STDOUT_FILENO);
+        asker.ask([&] { return numbers.next(); },
+                  [&](const Item& item, const Answer& a) {
+                      someNotAsked |= a.outcome == Outcome::NotAsked;
+                      out.add(lineFor(item.label, a));
+                  },
+                  nullptr, [&] { return !out.behind(); });
+    }
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
         return 1;
@@ -140,6 +139,7 @@ int runWatch(const WatchRequest& r) {
     for (const char* n : r.numbers) watched.push_back({presenceItem(n), std::nullopt, false});
 
     presence::Asker asker(r.jobs);
+    LineWriter out(STDOUT_FILENO);
     bool written = true;
     for (bool first = true; !stopRequested && written; first = false) {
         const auto roundStart = std::chrono::steady_clock::now();
@@ -162,18 +162,19 @@ int runWatch(const WatchRequest& r) {
                     w.failing = false;
                     w.known = a.outcome;
                 }
-                if (!says.empty() && written) written = writeLine(timeStamp() + "\t" + says);
+                if (!says.empty() && written) out.add(timeStamp() + "\t" + says);
+                written = !out.failed();
                 if (changed && r.notify)
                     r.notify("QQ:" + std::string(w.item.label) +
                                  std::string(a.outcome == Outcome::Online ? messages::kOnline
                                                                           : messages::kNotOnline),
                              timeStamp());
             },
-            &stopRequested);
+            &stopRequested, [&] { return !out.behind(); });
         if (!whole) break;
         sleepUntil(roundStart + r.every);
     }
-    if (!written) {
+    if (!written || out.failed()) {
         std::fprintf(stderr, "qqlookup: watch: cannot write to standard output\n");
         return 1;
     }

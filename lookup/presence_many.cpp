@@ -1,7 +1,9 @@
 #include "lookup/presence_many.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -18,10 +20,6 @@ namespace {
 using std::chrono::milliseconds;
 using transfer::Clock;
 
-// How far answers may run ahead of the oldest one still awaited, in requests per slot: enough
-// that one slow number does not idle the other slots at once, and a bound on what is held.
-constexpr std::size_t kWindowPerSlot = 8;
-
 struct EasyCleanup {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -34,6 +32,7 @@ struct Slot {
     Clock::time_point deadline;
     int hop = 0;
     CURL* handle = nullptr;  // while a request of this slot runs
+    std::size_t cost = 0;    // what it holds while it waits in the window
 };
 
 Answer notAsked(std::string reason) {
@@ -53,6 +52,7 @@ struct Asker::State {
     std::vector<Easy> idle;   // handles ready for the next request
     std::vector<Easy> busy;   // handles in the multi handle now
     std::deque<Slot> window;  // front: the oldest number whose answer is not given yet
+    std::size_t held = 0;     // bytes the window's numbers hold
     std::size_t running = 0;
 
     explicit State(std::size_t n) : inFlight(n) {}
@@ -68,6 +68,35 @@ struct Asker::State {
         busy.clear();
         running = 0;
         window.clear();
+        held = 0;
+    }
+
+    // What a number held in the window costs: its slot and its texts.
+    static std::size_t cost(const Item& item) {
+        return sizeof(Slot) + item.label.capacity() + item.address.capacity() +
+               item.refused.capacity();
+    }
+
+    void giveFront(const Sink& sink) {
+        while (!window.empty() && window.front().answer) {
+            sink(window.front().item, *window.front().answer);
+            held -= window.front().cost;
+            window.pop_front();
+        }
+    }
+
+    // Waits up to `ms` for the network or, when fd >= 0, for fd to become readable.
+    void wait(int fd, int ms) {
+        curl_waitfd extra{};
+        extra.fd = fd;
+        extra.events = CURL_WAIT_POLLIN;
+        const unsigned count = fd >= 0 ? 1 : 0;
+        if (multi) {
+            curl_multi_poll(multi.get(), &extra, count, ms, nullptr);
+        } else {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, count, ms);
+        }
     }
 
     CURL* takeHandle() {
@@ -117,6 +146,8 @@ struct Asker::State {
     void add(Item item) {
         Slot& s = window.emplace_back();
         s.item = std::move(item);
+        s.cost = cost(s.item);
+        held += s.cost;
         if (!s.item.refused.empty()) {
             s.answer = notAsked(s.item.refused);
             return;
@@ -177,9 +208,8 @@ Asker::Asker(std::size_t inFlight)
 Asker::~Asker() = default;
 
 bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop,
-                const std::function<void()>& beforeWait) {
+                const std::function<bool()>& mayStart) {
     State& st = *state_;
-    const std::size_t windowLimit = st.inFlight * kWindowPerSlot;
     bool more = true;
     struct Abandon {  // whatever way ask() ends, nothing of this round stays in the multi handle
         State& st;
@@ -187,29 +217,30 @@ bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>*
     } abandon{st};
     for (;;) {
         if (stop != nullptr && stop->load()) return false;
-        while (more && st.running < st.inFlight && st.window.size() < windowLimit) {
-            std::optional<Item> item = source();
-            if (!item) {
-                more = false;
+        int input = -1;  // watched for more numbers while the source has none for now
+        const bool startable = !mayStart || mayStart();
+        while (more && startable && st.running < st.inFlight && st.held < kMaxHeldBytes) {
+            Next next = source();
+            if (!next.item) {
+                more = next.waitFd >= 0;
+                input = next.waitFd;
                 break;
             }
-            st.add(std::move(*item));
+            st.add(std::move(*next.item));
         }
-        while (!st.window.empty() && st.window.front().answer) {
-            sink(st.window.front().item, *st.window.front().answer);
-            st.window.pop_front();
-        }
+        st.giveFront(sink);
         if (st.window.empty() && !more) return true;
-        if (st.running == 0) continue;  // every item so far was answered without a request
+        if (st.running == 0) {
+            // Every number so far is answered: wait for more of them, or for the reader.
+            if (input >= 0 || !startable) st.wait(input, 100);
+            continue;
+        }
         const std::size_t before = st.running;
         int still = 0;
         curl_multi_perform(st.multi.get(), &still);
         st.collectFinished();
         // Nothing ended: wait for the network (libcurl's own timers cut the wait short).
-        if (st.running == before) {
-            if (beforeWait) beforeWait();
-            curl_multi_poll(st.multi.get(), nullptr, 0, 100, nullptr);
-        }
+        if (st.running == before) st.wait(input, 100);
     }
 }
 

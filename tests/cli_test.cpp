@@ -321,6 +321,52 @@ TEST_F(CommandLine, StatusReadsNumbersFromStandardInputInTheirPlace) {
     EXPECT_EQ(server_.requests().size(), 5u);
 }
 
+// A script that writes a number and waits for its line gets it: each line of standard input is
+// asked as soon as it has come, and its line printed as soon as it is answered.
+TEST_F(CommandLine, StatusAnswersEachLineOfStandardInputAsItComes) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(QQLOOKUP_EXE), {"status", "-j", "16", "-"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    for (const char* number : {"21", "22", "23"}) {
+        const QByteArray line = QByteArray(number) + "\t在线\n";
+        p.write(QByteArray(number) + "\n");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!out.endsWith(line) && std::chrono::steady_clock::now() < until) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out.endsWith(line)) << number << ": " << out.toStdString();
+    }
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(out + p.readAllStandardOutput(), "21\t在线\n22\t在线\n23\t在线\n");
+}
+
+// A reader who stops reading for longer than the whole limit costs no answer: the requests under
+// way are answered meanwhile, their lines wait, and every line comes once the reader reads again.
+TEST_F(CommandLine, StatusReaderPausingMakesNoRequestTimeOut) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    QStringList args{"status", "-j", "64"};
+    constexpr int kNumbers = 30000;  // lines enough to fill the pipe and what waits behind it
+    for (int i = 0; i < kNumbers; ++i) args << QString::number(100000 + i);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"), QStringLiteral("1000,1000,1500"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QQLOOKUP_EXE), args);
+    ASSERT_TRUE(p.waitForStarted());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // reading nothing
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << out.left(2000).toStdString();
+    EXPECT_EQ(out.count("\t在线\n"), kNumbers);
+    EXPECT_FALSE(out.contains("未能查询")) << out.left(2000).toStdString();
+}
+
 // Each answer waits until four requests are there at once: asked one after the other, the first
 // would wait in vain and come back an error.
 TEST_F(CommandLine, StatusAsksAsManyAtOnceAsItIsTold) {

@@ -210,27 +210,51 @@ TEST_F(PresenceMany, HoldsOnlyWhatTheReplyTestNeedsWhateverTheServiceAnnounces) 
     EXPECT_LT(most - std::min(most, before), std::size_t{8} << 20);
 }
 
-// One number that hangs holds the answers after it; the source is not drained meanwhile, so an
+// One number that hangs holds the lines after it, not the asking: every slot stays busy while it
+// waits, the answers after it wait in order, and what they hold is bounded by bytes, so that an
 // endless list is held to a bound.
-TEST_F(PresenceMany, HoldsABoundedNumberWhileOneAnswerIsLate) {
+TEST_F(PresenceMany, KeepsEverySlotBusyWhileOneAnswerIsLate) {
     const test::ScopedEnv limits("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,1000,2000");
     server_.route("/getonline?Type=1&0:", withEnd({}, Served::End::Hang));
     server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
     Asker asker(4);
+    constexpr std::size_t kNumbers = 1500;
     std::size_t taken = 0, givenBeforeFirst = 0;
     std::vector<std::string> order;
     ASSERT_TRUE(asker.ask(
         [&]() -> std::optional<Item> {
-            if (taken == 2000) return std::nullopt;
+            if (taken == kNumbers) return std::nullopt;
             return item(std::to_string(taken++));
         },
         [&](const Item& i, const presence::Answer&) {
-            if (order.empty()) givenBeforeFirst = taken;
+            if (order.empty()) givenBeforeFirst = server_.requests().size();
             order.push_back(i.label);
         }));
-    EXPECT_LE(givenBeforeFirst, 4u * 8u + 1u);
-    ASSERT_EQ(order.size(), 2000u);
+    // While the first was held for 1 s, the other slots went on asking.
+    EXPECT_GT(givenBeforeFirst, kNumbers / 2);
+    ASSERT_EQ(order.size(), kNumbers);
     for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], std::to_string(i));
+}
+
+TEST_F(PresenceMany, HoldsWhatWaitsToABoundInBytes) {
+    const test::ScopedEnv limits("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,1500,2000");
+    server_.route("/getonline?Type=1&0:", withEnd({}, Served::End::Hang));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
+    Asker asker(8);
+    const std::string padding(2000, 'p');  // every label holds 2 KB
+    std::size_t taken = 0, takenBeforeFirst = 0, given = 0;
+    ASSERT_TRUE(asker.ask(
+        [&]() -> std::optional<Item> {
+            if (given > 0) return std::nullopt;
+            Item i = item(std::to_string(taken++));
+            i.label += padding;
+            return i;
+        },
+        [&](const Item&, const presence::Answer&) {
+            if (given++ == 0) takenBeforeFirst = taken;
+        }));
+    EXPECT_GT(takenBeforeFirst, 200u);
+    EXPECT_LT(takenBeforeFirst * padding.size(), kMaxHeldBytes);
 }
 
 // A service that keeps its connections open: every answer says "Connection: keep-alive", as an
