@@ -22,6 +22,7 @@
 #include "picture/picture.h"
 #include "tests/cli_fixture.h"
 #include "tests/picture_fixtures.h"
+#include "tests/support/loopback.h"
 
 namespace qql {
 namespace {
@@ -513,6 +514,56 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write"},
         Unwritten{"FolderInTheWay", asString(twoFrameGif()), QStringLiteral("."), "cannot write"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A service that cannot be asked, or an answer cut short, is no picture: nothing is written, the
+// reason is said, and the status is that of a number status could not ask about.
+struct NotFetched {
+    const char* name;
+    test::Answer answer;
+    const char* says;
+};
+
+class ShowCannotFetch : public CommandLine, public ::testing::WithParamInterface<NotFetched> {};
+
+TEST_P(ShowCannotFetch, AndSaysWhyWithStatus3) {
+    const NotFetched& c = GetParam();
+    server_.route("/42/10/00", c.answer);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"), QStringLiteral("1000,500,3000"));
+    const Outcome r =
+        run({QStringLiteral("show"), QStringLiteral("-o"), file("shot.png"), QStringLiteral("42")},
+            Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("cannot fetch the picture of 42: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("shot.png")));
+}
+
+test::Answer cutPicture() {
+    const std::string gif = asString(twoFrameGif());
+    return {test::head(200, {"Content-Length: " + std::to_string(gif.size() + 100)}) + gif};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShowCannotFetch,
+    ::testing::Values(NotFetched{"ServerError", test::reply(500, asString(twoFrameGif())),
+                                 "HTTP status 500"},
+                      NotFetched{"Silent", {"", test::Answer::End::Hang}, "silent for 0.5 s"},
+                      NotFetched{"Reset", {"", test::Answer::End::Reset}, "connection lost"},
+                      NotFetched{"CutShort", cutPicture(), "answer cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, ShowWithoutAServiceSaysWhyWithStatus3) {
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_SHOW_HOST"),
+               QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort()));
+    const Outcome r =
+        run({QStringLiteral("show"), QStringLiteral("-o"), file("shot.png"), QStringLiteral("42")},
+            Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("cannot connect")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("shot.png")));
+}
 
 // What is there and is no regular file is written into, never replaced; "-" is standard output;
 // a symbolic link to a regular file stays a link and its file is replaced whole.
