@@ -13,9 +13,11 @@ namespace qql::proxy {
 
 namespace {
 
+// As libcurl reads a variable, an empty one counts as not set: the next name is read then.
 const char* firstSet(std::initializer_list<const char*> names) {
     for (const char* name : names)
-        if (const char* value = std::getenv(name)) return value;
+        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0')
+            return value;
     return nullptr;
 }
 

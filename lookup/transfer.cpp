@@ -124,6 +124,11 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     // The choice is made once, here: libcurl would otherwise read no_proxy again for itself.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
     curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    // A caching proxy would otherwise answer from a copy kept from an earlier request, when what
+    // counts is the service's answer now. Only a proxy that sees the request can take it; a
+    // direct request keeps its exact bytes.
+    static curl_slist noCache{const_cast<char*>("Pragma: no-cache"), nullptr};
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, target == parts.target() ? nullptr : &noCache);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, reuse == Reuse::No ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // libcurl's resolver thread cannot be stopped: without this, a request whose name lookup

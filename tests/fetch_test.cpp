@@ -32,6 +32,7 @@
 #include "lookup/proxy.h"
 #include "memory/heap.h"
 #include "tests/support/http_server.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scoped_env.h"
 
 namespace qql {
@@ -578,7 +579,16 @@ TEST_F(Fetch, ThroughAnHttpProxyTheTargetIsTheWholeAddress) {
         EXPECT_EQ(r[0].target, c.target);
         EXPECT_EQ(r[0].header("Host"), c.host);
         EXPECT_EQ(r[0].header("User-Agent"), kUserAgent);
+        // Through a proxy the request says that no cached copy will do.
+        EXPECT_EQ(r[0].header("Pragma"), "no-cache");
     }
+}
+
+TEST_F(Fetch, AProxyThatCannotBeReachedIsNamed) {
+    const std::string proxy = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    const ScopedEnv through("http_proxy", proxy);
+    EXPECT_EQ(fetchReporting("http://qqshow.invalid/x").failure,
+              "cannot connect to the proxy " + proxy);
 }
 
 TEST_F(Fetch, HttpsGoesThroughAProxyTunnel) {
@@ -640,6 +650,12 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
         EXPECT_EQ(str(proxy::forRequest(url::Scheme::Http, "h")), "socks5h://s.invalid");
         const ScopedEnv secure("HTTPS_PROXY", "http://secure.invalid");
         EXPECT_EQ(str(proxy::forRequest(url::Scheme::Https, "h")), "http://secure.invalid");
+        // As libcurl reads them, empty variables are as good as unset.
+        const ScopedEnv empty("http_proxy", "");
+        EXPECT_EQ(str(proxy::forRequest(url::Scheme::Http, "h")), "socks5h://s.invalid");
+        const ScopedEnv emptyList("no_proxy", "");
+        const ScopedEnv upperList("NO_PROXY", "h");
+        EXPECT_TRUE(proxy::forRequest(url::Scheme::Http, "h").empty());
     }
     EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
     EXPECT_TRUE(proxy::takesAbsoluteTargets("https://proxy.invalid"));
