@@ -658,6 +658,38 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
         EXPECT_TRUE(proxy::forRequest(url::Scheme::Http, "h").empty());
     }
     EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
+}
+
+// The web views get the same rule, as Chromium's switches.
+TEST(ProxyChoice, TheWebViewsGetTheSameRule) {
+    struct Case {
+        std::optional<std::string> http, https, all, noProxy;
+        std::string switches;
+    };
+    const std::string bypass = " --proxy-bypass-list=<-loopback>";
+    // clang-format off
+    const Case cases[] = {
+        //  http_proxy          https_proxy    all_proxy              no_proxy         switches
+        {{},                    {},            {},                    {},              "--no-proxy-server"},
+        {"",                    {},            {},                    {},              "--no-proxy-server"},
+        {"p:3128",              {},            {},                    {},              "--proxy-server=http=http://p:3128" + bypass},
+        {"http://u:pw@p",       "https://s",   {},                    {},              "--proxy-server=http=http://p:1080;https=https://s:443" + bypass},
+        {"",                    {},            "socks5h://[::1]:9",   {},              "--proxy-server=http=socks5://[::1]:9;https=socks5://[::1]:9" + bypass},
+        {"p:1",                 {},            {},                    ".a.b, 10.0.0.0/8", "--proxy-server=http=http://p:1" + bypass + ";a.b;*.a.b;10.0.0.0/8"},
+        {"p:1",                 {},            {},                    "x,*",           "--no-proxy-server"},
+        {"p:1 --evil",          {},            {},                    {},              "--proxy-server=http=http://p:1--evil" + bypass},
+    };
+    // clang-format on
+    const ScopedEnv upper("HTTP_PROXY", "http://not-read.invalid");
+    for (const Case& c : cases) {
+        const ScopedEnv http("http_proxy", c.http), https("https_proxy", c.https),
+            all("all_proxy", c.all), list("no_proxy", c.noProxy);
+        EXPECT_EQ(proxy::browserSwitches(), c.switches);
+    }
+}
+
+TEST(ProxyChoice, KnowsWhichProxiesTakeWholeAddresses) {
+    EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
     EXPECT_TRUE(proxy::takesAbsoluteTargets("https://proxy.invalid"));
     EXPECT_FALSE(proxy::takesAbsoluteTargets("SOCKS5h://s.invalid"));
     EXPECT_FALSE(proxy::takesAbsoluteTargets("socks4://s.invalid"));

@@ -9,6 +9,7 @@
 #include <QPluginLoader>
 #include <QSurfaceFormat>
 
+#include "lookup/proxy.h"
 #include "ui/webview/web_view_plugin.h"
 
 QT_BEGIN_NAMESPACE
@@ -88,7 +89,13 @@ QByteArray chromiumFlags(QByteArray flags, bool root) {
 
 void prepareWebEngine() {
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
+    QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
+    // The pages go through the proxy the fetch's requests go through, unless the user has chosen
+    // the engine's own.
+    if (!wanted.contains("proxy-server")) {
+        if (!wanted.isEmpty()) wanted += ' ';
+        wanted += QByteArray::fromStdString(proxy::browserSwitches());
+    }
     if (wanted != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", wanted);
 }
 
