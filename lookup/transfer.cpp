@@ -252,6 +252,11 @@ std::string failureReason(CURLcode code, const Exchange& x, const Timeouts& limi
 std::string statusFailure(CURL* h) {
     const int code = status(h);
     if (code == 0) return "the answer has no HTTP status line";
+    curl_header* location = nullptr;
+    if (code >= 300 && code <= 399 &&
+        curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK &&
+        location->value != nullptr && location->value[0] != '\0')
+        return "redirected to an address that is not http or https";  // one redirectTarget refused
     if (code < 200 || code > 299) return "HTTP status " + std::to_string(code);
     return {};
 }
@@ -263,9 +268,9 @@ int status(CURL* h) {
 }
 
 // The status and the Location are libcurl's reading; where it leads is not. libcurl's own
-// redirect address (CURLINFO_REDIRECT_URL) encodes the spaces and high bytes of a Location and
-// follows any scheme it knows, while the tool resolves the Location's raw bytes by its own
-// address rules and follows only http and https (url::split refuses the rest).
+// redirect address (CURLINFO_REDIRECT_URL) follows any scheme it knows, while the tool resolves
+// the Location by its own address rules and follows only http and https (url::split refuses the
+// rest).
 std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
     const int code = status(h);
     if (code < 300 || code > 399) return std::nullopt;
@@ -274,7 +279,12 @@ std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
     if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK ||
         location->value == nullptr || location->value[0] == '\0')
         return std::nullopt;
-    return url::split(url::resolve(from, location->value));
+    // A browser sends a Location's spaces, control and high bytes percent-encoded: raw, a space
+    // would split the request line ("GET /x HTTP/1.1 y HTTP/1.0").
+    Text encoded;
+    appendPercentEncoded(encoded, location->value,
+                         [](unsigned char b) { return b <= 0x20 || b >= 0x7F; });
+    return url::split(url::resolve(from, encoded));
 }
 
 }  // namespace qql::transfer

@@ -93,7 +93,8 @@ std::string seconds(milliseconds ms);
 // words.
 std::string failureReason(CURLcode code, const Exchange& x, const Timeouts& limits);
 
-// Why the answer that came last on h is no answer to use, by its status; empty for a success.
+// Why the answer that came last on h is no answer to use, by its status (a redirect here is one
+// that is not followed); empty for a success.
 std::string statusFailure(CURL* h);
 
 // The status of the answer that came last on h, as libcurl read it: 0 when there was none or it

@@ -273,7 +273,10 @@ TEST_F(Fetch, FollowsRedirectsThroughItsOwnResolution) {
     };
     const Case cases[] = {
         {302, "/d/a", "b", "/d/b"},
-        {301, "/d/e/a", "../x y/\xD6\xD0", "/d/x y/\xD6\xD0"},
+        // Spaces, control and high bytes as a browser sends them: never a broken request line.
+        {301, "/d/e/a", "../x y/\xD6\xD0", "/d/x%20y/%D6%D0"},
+        {302, "/d/a", "/x HTTP/1.1 y/10/00", "/x%20HTTP/1.1%20y/10/00"},
+        {302, "/d/a", "/t\tab", "/t%09ab"},
         {303, "/d/a?q=1", "?q=2", "/d/a?q=2"},
         {307, "/d/a", "/top#frag", "/top"},
         {308, "/d/a", server.url("/abs"), "/abs"},
@@ -948,7 +951,9 @@ TEST(FetchHttps, RefusesACertificateItCannotVerify) {
     TlsServer tls;
     ASSERT_NE(tls.port(), 0) << "openssl s_server did not start";
     const std::string url = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
-    EXPECT_EQ(get(url), "");
+    const Fetched refused = fetchReporting(url);
+    EXPECT_TRUE(refused.bytes.empty());
+    EXPECT_EQ(refused.failure, "the service's certificate cannot be verified");
 
     // The same server answers a client that does not check the certificate.
     std::string page;

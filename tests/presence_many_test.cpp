@@ -110,7 +110,7 @@ TEST_F(PresenceMany, TellsEachOutcomeApart) {
                                                                                           Outcome::NotAsked, "cut short"},
         {"14",  {"online[0]=1;"},                                                         Outcome::NotAsked, "no HTTP status line"},
         {"15",  trickled(std::string(50, 'x')),                                           Outcome::NotAsked, "no whole answer within 1.5 s"},
-        {"16",  test::redirect(301, "ftp://elsewhere/"),                                  Outcome::NotAsked, "HTTP status 301"},
+        {"16",  test::redirect(301, "ftp://elsewhere/"),                                  Outcome::NotAsked, "not http or https"},
         {"17",  withEnd({test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nonl\r\n0\r\n" +
                          endlessLines()}, Served::End::Hang),                              Outcome::NotAsked, "trailer lines pass 256 KiB"},
         {"18",  withEnd({test::head(200, {"Content-Length: 64000000"}) + "online[0]=1;"},
