@@ -3,6 +3,7 @@
 #include "lookup/fetch.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -585,6 +588,85 @@ TEST_F(Fetch, ThroughAnHttpProxyTheTargetIsTheWholeAddress) {
         // Through a proxy the request says that no cached copy will do.
         EXPECT_EQ(r[0].header("Pragma"), "no-cache");
     }
+}
+
+// A real caching proxy (squid) on a loopback port of its own, caching in memory only; `port()`
+// is 0 when it is not installed or did not start.
+class Squid {
+public:
+    Squid() {
+        if (::access("/usr/sbin/squid", X_OK) != 0) return;
+        char dir[] = "/tmp/qqlookup-squid-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) return;
+        dir_ = dir;
+        ::chmod(dir, 0777);  // squid writes its logs as its own user
+        port_ = test::closedLoopbackPort();
+        const std::string conf = dir_ + "/squid.conf";
+        if (FILE* f = std::fopen(conf.c_str(), "w")) {
+            std::fprintf(f,
+                         "http_port 127.0.0.1:%u\nhttp_access allow all\ncache_mem 8 MB\n"
+                         "pid_filename %s/pid\ncache_log %s/cache.log\naccess_log none\n"
+                         "coredump_dir %s\nshutdown_lifetime 0 seconds\n"
+                         "refresh_pattern . 60 50%% 600\n",
+                         port_, dir, dir, dir);
+            std::fclose(f);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl("/usr/sbin/squid", "squid", "-N", "-f", conf.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Ready once it accepts connections.
+        for (int i = 0; i < 100; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port_);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (up) return;
+            std::this_thread::sleep_for(100ms);
+        }
+        port_ = 0;
+    }
+    ~Squid() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Through a caching proxy every fetch reaches the service: a copy the proxy keeps from an
+// earlier answer, fresh for ten minutes by its headers, is never the answer.
+TEST_F(Fetch, ACachingProxyNeverAnswersFromItsCopy) {
+    const Squid squid;
+    if (squid.port() == 0) GTEST_SKIP() << "squid is not installed here (scripts/deps --test)";
+    const ScopedEnv through("http_proxy", "127.0.0.1:" + std::to_string(squid.port()));
+    int asked = 0;
+    server.route("/getonline", [&](const test::Request&) {
+        char date[64];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        std::strftime(date, sizeof date, "Date: %a, %d %b %Y %H:%M:%S GMT", gmtime_r(&now, &utc));
+        return test::reply(200, ++asked == 1 ? "online[0]=0;" : "online[0]=1;",
+                           {date, "Cache-Control: max-age=600"});
+    });
+    EXPECT_EQ(get(server.url("/getonline")), "online[0]=0;");
+    EXPECT_EQ(get(server.url("/getonline")), "online[0]=1;");
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(Fetch, AProxyThatCannotBeReachedIsNamed) {
