@@ -155,14 +155,15 @@ std::string browserSwitches() {
         if (entry.starts_with('.')) entry.remove_prefix(1);
         if (entry.ends_with('.')) entry.remove_suffix(1);
         if (entry.empty()) continue;
-        bypass += ";" + std::string(entry);
+        bypass.append(";").append(entry);
         // A name stands for the names below it too.
-        if (!parseAddress(entry.substr(0, entry.find('/')))) bypass += ";*." + std::string(entry);
+        if (!parseAddress(entry.substr(0, entry.find('/')))) bypass.append(";*.").append(entry);
     }
     if (http == nullptr && https == nullptr) return "--no-proxy-server";
     std::string servers;
     if (http != nullptr) servers = "http=" + forChromium(http);
-    if (https != nullptr) servers += (servers.empty() ? "https=" : ";https=") + forChromium(https);
+    if (https != nullptr)
+        servers.append(servers.empty() ? "https=" : ";https=").append(forChromium(https));
     // The flags are split at spaces: nothing of a variable may become a switch of its own.
     for (std::string* part : {&servers, &bypass})
         std::erase_if(*part, [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
