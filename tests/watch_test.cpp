@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/cli_fixture.h"
 
@@ -123,6 +125,20 @@ TEST_F(Watch, SaysEachChangeAndAnOutageOnceAndEndsCleanly) {
     EXPECT_EQ(said(l[2]), QStringLiteral("7\t未能查询\tHTTP status 500"));
     EXPECT_EQ(said(l[3]), QStringLiteral("7\t不在线或隐身"));
     EXPECT_TRUE(out_.endsWith('\n'));
+}
+
+// A reader who stops reading for longer than the whole limit costs no answer: every number of
+// the first round is said as the service answered it, none as not asked.
+TEST_F(Watch, AReaderPausingMakesNoRequestTimeOut) {
+    QStringList args{"watch", "-j", "64", "--every", "60"};
+    constexpr int kNumbers = 20000;  // lines enough to fill the pipe and what waits behind it
+    for (int i = 0; i < kNumbers; ++i) args << QString::number(100000 + i);
+    start(args, environment());
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // reading nothing
+    ASSERT_TRUE(waitLines(kNumbers));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(out_.count("\t在线\n"), kNumbers);
+    EXPECT_FALSE(out_.contains("未能查询")) << out_.left(2000).toStdString();
 }
 
 // A service that stays away after the start: said once; when it is back with the same answer as
