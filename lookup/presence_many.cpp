@@ -28,7 +28,9 @@ using Easy = std::unique_ptr<CURL, EasyCleanup>;
 struct Slot {
     Item item;
     std::optional<Answer> answer;
-    transfer::Exchange x;
+    // The request and what came of its answer, while it runs: an answer that waits for an
+    // earlier one keeps no more than its item and its words.
+    std::unique_ptr<transfer::Exchange> x;
     Clock::time_point deadline;
     int hop = 0;
     CURL* handle = nullptr;  // while a request of this slot runs
@@ -136,7 +138,7 @@ struct Asker::State {
             s.answer = notAsked("libcurl cannot be loaded");
             return;
         }
-        transfer::prepare(h, s.x, limits, left, transfer::Reuse::Yes);
+        transfer::prepare(h, *s.x, limits, left, transfer::Reuse::Yes);
         curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(&s));
         s.handle = h;
         curl_multi_add_handle(multi.get(), h);
@@ -158,8 +160,9 @@ struct Asker::State {
             s.answer = notAsked("the number cannot be sent in an address");
             return;
         }
-        s.x.parts = std::move(*parts);
-        s.x.needed = actions::kOnlineReplyNeeds;
+        s.x = std::make_unique<transfer::Exchange>();
+        s.x->parts = std::move(*parts);
+        s.x->needed = actions::kOnlineReplyNeeds;
         s.deadline = Clock::now() + limits.whole;
         start(s);
     }
@@ -168,16 +171,16 @@ struct Asker::State {
         CURL* h = s.handle;  // what libcurl read of the answer stays there until its next request
         giveBack(h);
         s.handle = nullptr;
-        if (s.x.failure) std::rethrow_exception(s.x.failure);
-        transfer::finish(s.x);
-        if (!transfer::answered(code, s.x)) {
-            s.answer = notAsked(transfer::failureReason(code, s.x, limits));
-        } else if (auto next = transfer::redirectTarget(h, s.x.parts)) {
+        if (s.x->failure) std::rethrow_exception(s.x->failure);
+        transfer::finish(*s.x);
+        if (!transfer::answered(code, *s.x)) {
+            s.answer = notAsked(transfer::failureReason(code, *s.x, limits));
+        } else if (auto next = transfer::redirectTarget(h, s.x->parts)) {
             if (++s.hop > transfer::kMaxRedirects) {
                 s.answer =
                     notAsked("more than " + std::to_string(transfer::kMaxRedirects) + " redirects");
             } else {
-                s.x.parts = std::move(*next);
+                s.x->parts = std::move(*next);
                 start(s);
             }
         } else {
@@ -185,9 +188,9 @@ struct Asker::State {
                 s.answer = notAsked(std::move(why));
             else
                 s.answer = Answer{
-                    actions::isOnlineReply(s.x.bytes) ? Outcome::Online : Outcome::Offline, {}};
+                    actions::isOnlineReply(s.x->bytes) ? Outcome::Online : Outcome::Offline, {}};
         }
-        if (s.answer) s.x.bytes = Bytes();  // give the body's block back at once
+        if (s.answer) s.x.reset();
     }
 
     void collectFinished() {

@@ -51,7 +51,7 @@ struct Next {
 inline constexpr std::size_t kDefaultInFlight = 16;
 // What answers that wait for an earlier one may hold in all: more than every answer that can come
 // within the whole limit while one number is late, at the rates a loopback service reaches.
-inline constexpr std::size_t kMaxHeldBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kMaxHeldBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxInFlight = 256;
 
 class Asker {

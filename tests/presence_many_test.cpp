@@ -241,7 +241,7 @@ TEST_F(PresenceMany, HoldsWhatWaitsToABoundInBytes) {
     server_.route("/getonline?Type=1&0:", withEnd({}, Served::End::Hang));
     server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
     Asker asker(8);
-    const std::string padding(2000, 'p');  // every label holds 2 KB
+    const std::string padding(8000, 'p');  // every label holds 8 KB
     std::size_t taken = 0, takenBeforeFirst = 0, given = 0;
     ASSERT_TRUE(asker.ask(
         [&]() -> std::optional<Item> {
