@@ -165,13 +165,14 @@ constexpr std::string_view kClosing =
     "error with its file and line number (control characters as \\xNN), and ignored.\n"
     "The windows read it too.\n"
     "\n"
-    "Time-outs: a request gives up after 4 s of connecting, 3 s without a byte, or 9 s\n"
-    "in all (redirects included); --connect-timeout and --max-time change the first\n"
-    "and the last.\n"
+    "Time-outs: a request gives up after 4 s of finding the host and connecting, 3 s\n"
+    "without a byte, or 9 s in all (redirects included); --connect-timeout and\n"
+    "--max-time change the first and the last.\n"
     "\n"
     "Exit status: 0 when done; 1 when show wrote no FILE (no picture, or FILE could not\n"
     "be written), or the output could not be written or the input read; 2 for wrong\n"
-    "arguments; 3 when status could not ask about some NUMBER; 255 when memory ran out.\n";
+    "arguments; 3 when status could not ask about some NUMBER, or show could not fetch\n"
+    "the picture whole; 255 when memory ran out.\n";
 // clang-format on
 
 std::string usageText() {

@@ -1,6 +1,8 @@
 #include "front/presence_commands.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
@@ -10,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "front/line_writer.h"
 #include "front/numbers.h"
-#include "front/output.h"
 #include "lookup/messages.h"
 #include "lookup/presence_many.h"
 
@@ -41,11 +43,6 @@ std::string_view word(Outcome o) {
             return "未能查询";
     }
     return {};
-}
-
-// Writes one whole line and flushes it, so that a reader never sees half a line.
-bool writeLine(const std::string& line) {
-    return writeOut(line) && flushOut();
 }
 
 // The state a program reads, in ASCII.
@@ -127,17 +124,24 @@ std::string lineFor(std::string_view label, const Answer& a, Format format,
 }  // namespace
 
 int runStatus(const StatusRequest& r) {
-    NumberSource numbers(r.numbers, stdin);
+    NumberSource numbers(r.numbers, STDIN_FILENO);
     presence::Asker asker(r.jobs);
     bool someNotAsked = false;
-    // Lines go out in batches, flushed whenever the asker waits for the network: as soon as a
-    // reader could want them, without a write for each of many quick answers.
-    asker.ask([&] { return numbers.next(); },
-              [&](const Item& item, const Answer& a) {
-                  someNotAsked |= a.outcome == Outcome::NotAsked;
-                  writeOut(lineFor(item.label, a, r.format));
-              },
-              nullptr, [] { flushOut(); });
+    {
+        // Each line goes out as soon as it is known; a reader who pauses holds back new requests
+        // only, never the answers under way.
+        LineWriter out(STDOUT_FILENO);
+        asker.ask([&] { return numbers.next(); },
+                  [&](const Item& item, const Answer& a) {
+                      someNotAsked |= a.outcome == Outcome::NotAsked;
+                      out.add(lineFor(item.label, a, r.format));
+                  },
+                  nullptr, [&] { return !out.behind(); });
+        if (!out.close()) {
+            std::fprintf(stderr, "qqlookup: %s\n", out.failure().c_str());
+            return 1;
+        }
+    }
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: status: standard input could not be read to its end\n");
         return 1;
@@ -225,9 +229,18 @@ int runWatch(const WatchRequest& r) {
     // The numbers of "-" are read to the end of standard input before the first round, as every
     // round asks about them all again.
     std::vector<Watched> watched;
-    NumberSource numbers(r.numbers, stdin);
-    while (std::optional<Item> item = numbers.next())
-        watched.push_back({std::move(*item), std::nullopt, false});
+    NumberSource numbers(r.numbers, STDIN_FILENO);
+    for (;;) {
+        presence::Next n = numbers.next();
+        if (n.item) {
+            watched.push_back({std::move(*n.item), std::nullopt, false});
+        } else if (n.waitFd >= 0) {
+            pollfd input{n.waitFd, POLLIN, 0};
+            ::poll(&input, 1, -1);
+        } else {
+            break;
+        }
+    }
     if (numbers.readFailed()) {
         std::fprintf(stderr, "qqlookup: watch: standard input could not be read to its end\n");
         return 1;
@@ -238,6 +251,7 @@ int runWatch(const WatchRequest& r) {
     }
 
     presence::Asker asker(r.jobs);
+    LineWriter out(STDOUT_FILENO);
     bool written = true;
     for (bool first = true; !stopRequested && written; first = false) {
         const auto roundStart = std::chrono::steady_clock::now();
@@ -260,20 +274,20 @@ int runWatch(const WatchRequest& r) {
                     w.failing = false;
                     w.known = a.outcome;
                 }
-                if (say && written)
-                    written = writeLine(lineFor(w.item.label, a, r.format, timeStamp()));
+                if (say && written) out.add(lineFor(w.item.label, a, r.format, timeStamp()));
+                written = !out.failed();
                 if (changed && r.notify)
                     r.notify("QQ:" + std::string(w.item.label) +
                                  std::string(a.outcome == Outcome::Online ? messages::kOnline
                                                                           : messages::kNotOnline),
                              timeStamp());
             },
-            &stopRequested);
+            &stopRequested, [&] { return !out.behind(); });
         if (!whole) break;
         sleepUntil(roundStart + r.every);
     }
-    if (!written) {
-        std::fprintf(stderr, "qqlookup: watch: %s\n", outputFailure().c_str());
+    if (!out.close() || !written) {
+        std::fprintf(stderr, "qqlookup: watch: %s\n", out.failure().c_str());
         return 1;
     }
     return 0;

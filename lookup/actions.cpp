@@ -45,6 +45,7 @@ void refresh(Port& port) {
 
 bool isOnlineReply(const Bytes& body) {
     constexpr std::string_view kOnline = "online[0]=1;";
+    static_assert(kOnline.size() < kOnlineReplyNeeds);
     const auto end = std::find(body.begin(), body.end(), std::uint8_t{0});
     return std::equal(body.begin(), end, kOnline.begin(), kOnline.end(),
                       [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });

@@ -30,5 +30,7 @@ void lookNoticeMakerSite(Port&);  // XP look on, the start-up notice, then the m
 
 // The reply's text is the body up to its first NUL; only the exact online reply means online.
 bool isOnlineReply(const Bytes& body);
+// isOnlineReply looks at no more than this many first bytes of a body.
+inline constexpr std::size_t kOnlineReplyNeeds = 13;
 
 }  // namespace qql::actions

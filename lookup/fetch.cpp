@@ -61,16 +61,21 @@ void setFetchObserver(FetchObserver o) {
 }
 
 Bytes fetch(std::string_view address) {
+    return fetchReporting(address).bytes;
+}
+
+Fetched fetchReporting(std::string_view address) {
     std::optional<url::Parts> parts = url::split(address);
-    if (!parts) return {};
+    if (!parts) return {{}, "the address cannot be sent"};
     CURL* h = Client::handle();
-    if (h == nullptr) return {};
+    if (h == nullptr) return {{}, "libcurl cannot be loaded"};
 
     const Waiting waiting;
     const transfer::Timeouts limits = transfer::timeouts();
     const auto deadline = Clock::now() + limits.whole;
     transfer::Exchange x;
     x.parts = std::move(*parts);
+    std::string failure = "no whole answer within " + transfer::seconds(limits.whole);
     // Redirects are followed here, not by libcurl, which would send the first target again on
     // every hop; each hop goes through the same handle, cookies and all.
     for (int hop = 0;; ++hop) {
@@ -80,12 +85,22 @@ Bytes fetch(std::string_view address) {
         const CURLcode result = curl_easy_perform(h);
         if (x.failure) std::rethrow_exception(x.failure);
         transfer::finish(x);
-        if (result != CURLE_OK || hop == transfer::kMaxRedirects) break;
+        if (!transfer::answered(result, x)) {
+            failure = transfer::failureReason(result, x, limits);
+            break;
+        }
         std::optional<url::Parts> next = transfer::redirectTarget(h, x.parts);
-        if (!next) break;
+        if (next && hop == transfer::kMaxRedirects) {
+            failure = "more than " + std::to_string(transfer::kMaxRedirects) + " redirects";
+            break;
+        }
+        if (!next) {
+            failure = transfer::statusFailure(h);
+            break;
+        }
         x.parts = std::move(*next);
     }
-    return std::move(x.bytes);
+    return {std::move(x.bytes), std::move(failure)};
 }
 
 }  // namespace qql

@@ -1,7 +1,9 @@
 #include "lookup/presence_many.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +21,6 @@ namespace {
 using std::chrono::milliseconds;
 using transfer::Clock;
 
-// How far answers may run ahead of the oldest one still awaited, in requests per slot: enough
-// that one slow number does not idle the other slots at once, and a bound on what is held.
-constexpr std::size_t kWindowPerSlot = 8;
-
 struct EasyCleanup {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
 };
@@ -31,59 +29,17 @@ using Easy = std::unique_ptr<CURL, EasyCleanup>;
 struct Slot {
     Item item;
     std::optional<Answer> answer;
-    transfer::Exchange x;
+    // The request and what came of its answer, while it runs: an answer that waits for an
+    // earlier one keeps no more than its item and its words.
+    std::unique_ptr<transfer::Exchange> x;
     Clock::time_point deadline;
     int hop = 0;
     CURL* handle = nullptr;  // while a request of this slot runs
+    std::size_t cost = 0;    // what it holds while it waits in the window
 };
 
 Answer notAsked(std::string reason) {
     return {Outcome::NotAsked, std::move(reason)};
-}
-
-// "3 s", "0.5 s": the limits as a person writes them.
-std::string seconds(milliseconds ms) {
-    char text[32];
-    const long long tenths = (ms.count() + 50) / 100;
-    if (tenths % 10 == 0)
-        std::snprintf(text, sizeof text, "%lld s", tenths / 10);
-    else
-        std::snprintf(text, sizeof text, "%lld.%lld s", tenths / 10, tenths % 10);
-    return text;
-}
-
-// Why a transfer that libcurl ended with `code` gave no answer.
-std::string failureReason(CURLcode code, const transfer::Exchange& x,
-                          const transfer::Timeouts& limits) {
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return "host not found";
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return "proxy not found";
-        case CURLE_COULDNT_CONNECT:
-            return x.socketError == EMFILE || x.socketError == ENFILE ? "too many open files"
-                                                                      : "cannot connect";
-        case CURLE_OPERATION_TIMEDOUT:
-            return "no whole answer within " + seconds(limits.whole) +
-                   " (or no connection within " + seconds(limits.connect) + ")";
-        case CURLE_ABORTED_BY_CALLBACK:
-            return x.idleTripped ? "the service stayed silent for " + seconds(limits.idle)
-                                 : "stopped";
-        case CURLE_PARTIAL_FILE:
-            return "answer cut short";
-        case CURLE_GOT_NOTHING:
-            return "the service closed the connection without answering";
-        case CURLE_RECV_ERROR:
-            return "connection lost while reading the answer";
-        case CURLE_SEND_ERROR:
-            return "connection lost while sending the request";
-        case CURLE_WRITE_ERROR:
-            return "answer larger than 64 MiB";
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return "redirected to an address that is not http or https";
-        default:
-            return "transfer failed (libcurl error " + std::to_string(static_cast<int>(code)) + ")";
-    }
 }
 
 }  // namespace
@@ -99,6 +55,7 @@ struct Asker::State {
     std::vector<Easy> idle;   // handles ready for the next request
     std::vector<Easy> busy;   // handles in the multi handle now
     std::deque<Slot> window;  // front: the oldest number whose answer is not given yet
+    std::size_t held = 0;     // bytes the window's numbers hold
     std::size_t running = 0;
 
     explicit State(std::size_t n) : inFlight(n) {}
@@ -114,6 +71,35 @@ struct Asker::State {
         busy.clear();
         running = 0;
         window.clear();
+        held = 0;
+    }
+
+    // What a number held in the window costs: its slot and its texts.
+    static std::size_t cost(const Item& item) {
+        return sizeof(Slot) + item.label.capacity() + item.address.capacity() +
+               item.refused.capacity();
+    }
+
+    void giveFront(const Sink& sink) {
+        while (!window.empty() && window.front().answer) {
+            sink(window.front().item, *window.front().answer);
+            held -= window.front().cost;
+            window.pop_front();
+        }
+    }
+
+    // Waits up to `ms` for the network or, when fd >= 0, for fd to become readable.
+    void wait(int fd, int ms) {
+        curl_waitfd extra{};
+        extra.fd = fd;
+        extra.events = CURL_WAIT_POLLIN;
+        const unsigned count = fd >= 0 ? 1 : 0;
+        if (multi) {
+            curl_multi_poll(multi.get(), &extra, count, ms, nullptr);
+        } else {
+            pollfd p{fd, POLLIN, 0};
+            ::poll(&p, count, ms);
+        }
     }
 
     CURL* takeHandle() {
@@ -144,7 +130,7 @@ struct Asker::State {
     void start(Slot& s) {
         const auto left = std::chrono::duration_cast<milliseconds>(s.deadline - Clock::now());
         if (left.count() <= 0) {
-            s.answer = notAsked("no whole answer within " + seconds(limits.whole));
+            s.answer = notAsked("no whole answer within " + transfer::seconds(limits.whole));
             return;
         }
         if (!multi) multi.reset(curl_multi_init());
@@ -153,7 +139,7 @@ struct Asker::State {
             s.answer = notAsked("libcurl cannot be loaded");
             return;
         }
-        transfer::prepare(h, s.x, limits, left, transfer::Reuse::Yes);
+        transfer::prepare(h, *s.x, limits, left, transfer::Reuse::Yes);
         curl_easy_setopt(h, CURLOPT_PRIVATE, static_cast<void*>(&s));
         s.handle = h;
         curl_multi_add_handle(multi.get(), h);
@@ -163,6 +149,8 @@ struct Asker::State {
     void add(Item item) {
         Slot& s = window.emplace_back();
         s.item = std::move(item);
+        s.cost = cost(s.item);
+        held += s.cost;
         if (!s.item.refused.empty()) {
             s.answer = notAsked(s.item.refused);
             return;
@@ -173,7 +161,9 @@ struct Asker::State {
             s.answer = notAsked("the number cannot be sent in an address");
             return;
         }
-        s.x.parts = std::move(*parts);
+        s.x = std::make_unique<transfer::Exchange>();
+        s.x->parts = std::move(*parts);
+        s.x->needed = actions::kOnlineReplyNeeds;
         s.deadline = Clock::now() + limits.whole;
         start(s);
     }
@@ -182,29 +172,26 @@ struct Asker::State {
         CURL* h = s.handle;  // what libcurl read of the answer stays there until its next request
         giveBack(h);
         s.handle = nullptr;
-        if (s.x.failure) std::rethrow_exception(s.x.failure);
-        transfer::finish(s.x);
-        if (code != CURLE_OK) {
-            s.answer = notAsked(failureReason(code, s.x, limits));
-        } else if (auto next = transfer::redirectTarget(h, s.x.parts)) {
+        if (s.x->failure) std::rethrow_exception(s.x->failure);
+        transfer::finish(*s.x);
+        if (!transfer::answered(code, *s.x)) {
+            s.answer = notAsked(transfer::failureReason(code, *s.x, limits));
+        } else if (auto next = transfer::redirectTarget(h, s.x->parts)) {
             if (++s.hop > transfer::kMaxRedirects) {
                 s.answer =
                     notAsked("more than " + std::to_string(transfer::kMaxRedirects) + " redirects");
             } else {
-                s.x.parts = std::move(*next);
+                s.x->parts = std::move(*next);
                 start(s);
             }
         } else {
-            const int status = transfer::status(h);
-            if (status == 0)
-                s.answer = notAsked("the answer has no HTTP status line");
-            else if (status < 200 || status > 299)
-                s.answer = notAsked("HTTP status " + std::to_string(status));
+            if (std::string why = transfer::statusFailure(h); !why.empty())
+                s.answer = notAsked(std::move(why));
             else
                 s.answer = Answer{
-                    actions::isOnlineReply(s.x.bytes) ? Outcome::Online : Outcome::Offline, {}};
+                    actions::isOnlineReply(s.x->bytes) ? Outcome::Online : Outcome::Offline, {}};
         }
-        if (s.answer) s.x.bytes = Bytes();  // give the body's block back at once
+        if (s.answer) s.x.reset();
     }
 
     void collectFinished() {
@@ -225,9 +212,8 @@ Asker::Asker(std::size_t inFlight)
 Asker::~Asker() = default;
 
 bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop,
-                const std::function<void()>& beforeWait) {
+                const std::function<bool()>& mayStart) {
     State& st = *state_;
-    const std::size_t windowLimit = st.inFlight * kWindowPerSlot;
     bool more = true;
     struct Abandon {  // whatever way ask() ends, nothing of this round stays in the multi handle
         State& st;
@@ -235,29 +221,30 @@ bool Asker::ask(const Source& source, const Sink& sink, const std::atomic<bool>*
     } abandon{st};
     for (;;) {
         if (stop != nullptr && stop->load()) return false;
-        while (more && st.running < st.inFlight && st.window.size() < windowLimit) {
-            std::optional<Item> item = source();
-            if (!item) {
-                more = false;
+        int input = -1;  // watched for more numbers while the source has none for now
+        const bool startable = !mayStart || mayStart();
+        while (more && startable && st.running < st.inFlight && st.held < kMaxHeldBytes) {
+            Next next = source();
+            if (!next.item) {
+                more = next.waitFd >= 0;
+                input = next.waitFd;
                 break;
             }
-            st.add(std::move(*item));
+            st.add(std::move(*next.item));
         }
-        while (!st.window.empty() && st.window.front().answer) {
-            sink(st.window.front().item, *st.window.front().answer);
-            st.window.pop_front();
-        }
+        st.giveFront(sink);
         if (st.window.empty() && !more) return true;
-        if (st.running == 0) continue;  // every item so far was answered without a request
+        if (st.running == 0) {
+            // Every number so far is answered: wait for more of them, or for the reader.
+            if (input >= 0 || !startable) st.wait(input, 100);
+            continue;
+        }
         const std::size_t before = st.running;
         int still = 0;
         curl_multi_perform(st.multi.get(), &still);
         st.collectFinished();
         // Nothing ended: wait for the network (libcurl's own timers cut the wait short).
-        if (st.running == before) {
-            if (beforeWait) beforeWait();
-            curl_multi_poll(st.multi.get(), nullptr, 0, 100, nullptr);
-        }
+        if (st.running == before) st.wait(input, 100);
     }
 }
 

@@ -35,7 +35,23 @@ struct Item {
     std::string refused;
 };
 
+// What a source gives next: a number to ask about; or none, and then either the end (waitFd < 0)
+// or nothing for now, more perhaps once waitFd is readable.
+struct Next {
+    std::optional<Item> item;
+    int waitFd = -1;
+    Next(std::optional<Item> i = std::nullopt) : item(std::move(i)) {}  // NOLINT: implicit
+    static Next later(int fd) {
+        Next n;
+        n.waitFd = fd;
+        return n;
+    }
+};
+
 inline constexpr std::size_t kDefaultInFlight = 16;
+// What answers that wait for an earlier one may hold in all: more than every answer that can come
+// within the whole limit while one number is late, at the rates a loopback service reaches.
+inline constexpr std::size_t kMaxHeldBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxInFlight = 256;
 
 class Asker {
@@ -46,17 +62,19 @@ public:
     Asker(const Asker&) = delete;
     Asker& operator=(const Asker&) = delete;
 
-    using Source = std::function<std::optional<Item>()>;  // nothing: no more numbers
+    using Source = std::function<Next()>;
     using Sink = std::function<void(const Item& item, const Answer& answer)>;
 
     // Asks about every item the source gives and hands each answer to the sink, in the source's
-    // order, as soon as it and all before it are known. Only a bounded number of items is held
-    // at any time, so the source may be endless. Ends early, abandoning the requests under way,
-    // when *stop becomes true (checked at least every 100 ms); gives false then. Throws only
-    // heap::OutOfMemory (and std::bad_alloc). `beforeWait`, if set, is called each time the asker
-    // is about to wait for the network (a moment to flush what the sink wrote).
+    // order, as soon as it and all before it are known. The source is asked again as soon as a
+    // request may start, and when it has nothing for now its descriptor is watched with the
+    // sockets. Answers may run ahead of the oldest one awaited as long as what they hold stays
+    // within kMaxHeldBytes, so the source may be endless. Ends early, abandoning the requests
+    // under way, when *stop becomes true (checked at least every 100 ms); gives false then.
+    // Throws only heap::OutOfMemory (and std::bad_alloc). While `mayStart`, if set, says false
+    // (the sink's reader is behind), no new request starts; those under way go on.
     bool ask(const Source& source, const Sink& sink, const std::atomic<bool>* stop = nullptr,
-             const std::function<void()>& beforeWait = {});
+             const std::function<bool()>& mayStart = {});
 
 private:
     struct State;

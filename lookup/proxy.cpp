@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "lookup/ascii.h"
 
@@ -13,9 +14,11 @@ namespace qql::proxy {
 
 namespace {
 
+// As libcurl reads a variable, an empty one counts as not set: the next name is read then.
 const char* firstSet(std::initializer_list<const char*> names) {
     for (const char* name : names)
-        if (const char* value = std::getenv(name)) return value;
+        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0')
+            return value;
     return nullptr;
 }
 
@@ -103,6 +106,68 @@ Text forRequest(url::Scheme scheme, std::string_view host) {
                                                      : firstSet({"http_proxy"});
     if (proxy == nullptr) proxy = firstSet({"all_proxy", "ALL_PROXY"});
     return proxy != nullptr ? Text(proxy) : Text();
+}
+
+namespace {
+
+// A proxy address as Chromium's switch takes it: its scheme one that Chromium knows (its socks5
+// always resolves at the proxy, like socks5h), no credentials, libcurl's default port.
+std::string forChromium(std::string_view proxy) {
+    std::string scheme = "http";
+    if (const std::size_t end = proxy.find("://"); end != std::string_view::npos) {
+        scheme.assign(proxy.substr(0, end));
+        for (char& c : scheme) c = ascii::lower(c);
+        proxy.remove_prefix(end + 3);
+    }
+    if (scheme == "socks5h") scheme = "socks5";
+    if (scheme == "socks4a") scheme = "socks4";
+    if (const std::size_t at = proxy.rfind('@'); at != std::string_view::npos)
+        proxy.remove_prefix(at + 1);
+    proxy = proxy.substr(0, proxy.find('/'));
+    const std::size_t bracket = proxy.rfind(']');
+    const std::size_t colon = proxy.rfind(':');
+    const bool hasPort =
+        colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
+    std::string out = scheme + "://" + std::string(proxy);
+    if (!hasPort) out += scheme == "https" ? ":443" : ":1080";
+    return out;
+}
+
+}  // namespace
+
+std::string browserSwitches() {
+    const char* list = firstSet({"no_proxy", "NO_PROXY"});
+    const std::string_view entries = list != nullptr ? list : "";
+    const char* all = firstSet({"all_proxy", "ALL_PROXY"});
+    const char* http = firstSet({"http_proxy"});
+    const char* https = firstSet({"https_proxy", "HTTPS_PROXY"});
+    if (http == nullptr) http = all;
+    if (https == nullptr) https = all;
+    std::string bypass = "<-loopback>";  // libcurl asks loopback hosts through the proxy too
+    for (std::size_t i = 0; i < entries.size();) {
+        const std::size_t end = std::min(entries.find_first_of(", \t", i), entries.size());
+        std::string_view entry = entries.substr(i, end - i);
+        i = end + 1;
+        if (entry == "*") {
+            http = https = nullptr;
+            break;
+        }
+        if (entry.starts_with('.')) entry.remove_prefix(1);
+        if (entry.ends_with('.')) entry.remove_suffix(1);
+        if (entry.empty()) continue;
+        bypass.append(";").append(entry);
+        // A name stands for the names below it too.
+        if (!parseAddress(entry.substr(0, entry.find('/')))) bypass.append(";*.").append(entry);
+    }
+    if (http == nullptr && https == nullptr) return "--no-proxy-server";
+    std::string servers;
+    if (http != nullptr) servers = "http=" + forChromium(http);
+    if (https != nullptr)
+        servers.append(servers.empty() ? "https=" : ";https=").append(forChromium(https));
+    // The flags are split at spaces: nothing of a variable may become a switch of its own.
+    for (std::string* part : {&servers, &bypass})
+        std::erase_if(*part, [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+    return "--proxy-server=" + servers + " --proxy-bypass-list=" + bypass;
 }
 
 bool takesAbsoluteTargets(std::string_view proxy) {

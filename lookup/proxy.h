@@ -4,6 +4,7 @@
 // whole address there instead.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "lookup/url_split.h"
@@ -20,5 +21,10 @@ Text forRequest(url::Scheme scheme, std::string_view host);
 // Whether the proxy takes plain http requests with the whole address as their target, as every
 // HTTP proxy does; a SOCKS proxy only relays the connection.
 bool takesAbsoluteTargets(std::string_view proxy);
+
+// The same rule as Chromium's switches, for the web views: "--proxy-server=..." (per scheme)
+// with "--proxy-bypass-list=...", or "--no-proxy-server". Left alone, Chromium would read other
+// variables (HTTP_PROXY among them) and the desktop's settings, and bypass loopback hosts.
+std::string browserSwitches();
 
 }  // namespace qql::proxy

@@ -1,5 +1,6 @@
 #include "lookup/settings_file.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "lookup/ascii.h"
+#include "lookup/url_split.h"
 
 namespace qql::settings {
 
@@ -54,7 +56,9 @@ bool allOf(std::string_view s, bool (*ok)(char)) {
     return true;
 }
 
+// At most five digits: a request's address holds no more.
 bool isPort(std::string_view s) {
+    if (s.size() > 5) return false;
     unsigned port = 0;
     const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), port);
     return !s.empty() && allOf(s, isDigit) && error == std::errc() && end == s.data() + s.size() &&
@@ -74,11 +78,12 @@ std::optional<std::string> hostFault(std::string_view v) {
         const std::string_view rest = v.substr(close + 1);
         if (!rest.empty() && !rest.starts_with(':')) return "not HOST or HOST:PORT";
         port = rest.empty() ? rest : rest.substr(1);
-        if (name.empty() || !allOf(name, [](char c) {
-                return isDigit(c) || (ascii::lower(c) >= 'a' && ascii::lower(c) <= 'f') ||
-                       c == ':' || c == '.';
-            }))
-            return "not an IPv6 address in [ ]";
+        char text[64];
+        in6_addr six{};
+        if (name.empty() || name.size() >= sizeof text) return "not an IPv6 address in [ ]";
+        name.copy(text, name.size());
+        text[name.size()] = '\0';
+        if (inet_pton(AF_INET6, text, &six) != 1) return "not an IPv6 address in [ ]";
         if (!rest.empty() && !isPort(port)) return "a port must be a number from 1 to 65535";
         return std::nullopt;
     }
@@ -90,6 +95,13 @@ std::optional<std::string> hostFault(std::string_view v) {
     }
     if (name.empty() || !allOf(name, isNameChar))
         return "not HOST or HOST:PORT (letters, digits, '-', '.', '_')";
+    // The name system's own bounds: no name server answers for a longer one.
+    if (name.size() > 253) return "a host name longer than 253 bytes";
+    for (std::size_t i = 0; i <= name.size();) {
+        const std::size_t dot = std::min(name.find('.', i), name.size());
+        if (dot - i > 63) return "a part of the host name longer than 63 bytes";
+        i = dot + 1;
+    }
     return std::nullopt;
 }
 
@@ -99,6 +111,11 @@ std::optional<std::string> addressFault(std::string_view v) {
         if (v.size() > scheme.size() && ascii::equalsNoCase(v.substr(0, scheme.size()), scheme))
             rest = v.substr(scheme.size());
     if (rest.empty()) return "an http:// or https:// address with a host";
+    const std::optional<url::Parts> parts = url::split(v);
+    if (!parts) return "not an address that can be fetched";
+    const std::string authority =
+        std::string(parts->host.begin(), parts->host.end()) + ":" + std::to_string(parts->port);
+    if (std::optional<std::string> fault = hostFault(authority)) return "its host: " + *fault;
     return std::nullopt;
 }
 

@@ -1,11 +1,13 @@
 #include "lookup/transfer.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -44,41 +46,37 @@ int checkIdle(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_
     return x.idleTripped ? 1 : 0;  // non-zero ends the transfer
 }
 
-// How much to reserve ahead for the body of the answer coming in on h: its Content-Length as
-// libcurl read it, never more than the limit, and nothing when none is declared.
-std::size_t declaredLength(CURL* h) {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
-        return 0;
-    return static_cast<std::size_t>(std::min<curl_off_t>(length, kMaxBody));
-}
-
-// Appends a piece of the body. The block is sized once from the Content-Length where there is
-// one (never beyond the limit), and grows by doubling otherwise: growing a block of this
-// allocator a piece at a time costs more than the transfer itself.
+// Appends a piece of the body, up to what the caller needs. The block grows by doubling, never
+// by what the service announces: a Content-Length costs the service nothing to write.
 std::size_t collect(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     Bytes& bytes = x.bytes;
     try {
-        if (bytes.empty())  // the first piece of this answer's body
-            bytes.reserve(declaredLength(x.handle));
-        const std::size_t take = std::min(size, kMaxBody - bytes.size());
+        const std::size_t limit = std::min(x.needed, kMaxBody);
+        const std::size_t take = std::min(size, limit - bytes.size());
         const std::size_t old = bytes.size();
         if (bytes.capacity() < old + take)
-            bytes.reserve(std::max(old + take, std::min(kMaxBody, 2 * bytes.capacity())));
+            bytes.reserve(std::max(old + take, std::min(limit, 2 * bytes.capacity())));
         bytes.resize(old + take);
         std::memcpy(bytes.data() + old, data, take);
-        return take;  // less than offered ends the transfer: the body has reached its limit
+        if (bytes.size() == x.needed && x.needed < kMaxBody) x.hadEnough = true;
+        return x.hadEnough ? 0 : take;  // less than offered ends the transfer
     } catch (...) {
         x.failure = std::current_exception();
         return 0;
     }
 }
 
-// Header lines are bytes too: they keep the idle watch quiet. libcurl reads them itself.
+// Header lines are bytes too: they keep the idle watch quiet. libcurl reads them itself, and
+// passes trailer lines through here as well, so both count against one bound.
 std::size_t noteHeader(char* data, std::size_t, std::size_t size, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     x.lastByte = Clock::now();
+    x.headBytes += size;
+    if (x.headBytes > kMaxHead) {
+        x.headTooLarge = true;
+        return 0;  // ends the transfer
+    }
     if (cookies::setsCookie(std::string_view(data, size))) x.setCookies = true;
     return size;
 }
@@ -148,8 +146,16 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     // The choice is made once, here: libcurl would otherwise read no_proxy again for itself.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());  // "" is a direct connection
     curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    // A caching proxy would otherwise answer from a copy kept from an earlier request, when what
+    // counts is the service's answer now. Only a proxy that sees the request can take it; a
+    // direct request keeps its exact bytes.
+    static curl_slist noCache{const_cast<char*>("Pragma: no-cache"), nullptr};
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, target == parts.target() ? nullptr : &noCache);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, reuse == Reuse::No ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // libcurl's resolver thread cannot be stopped: without this, a request whose name lookup
+    // ran out of time still waits for the thread to finish the system resolver's every try.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     x.handle = h;
@@ -159,6 +165,10 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
     x.idleTripped = false;
     x.socketError = lastRefused = 0;
     x.bytes.clear();
+    x.hadEnough = false;
+    x.headBytes = 0;
+    x.headTooLarge = false;
+    x.proxy = proxy;
     x.setCookies = false;
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkIdle);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
@@ -188,6 +198,100 @@ void finish(Exchange& x) {
     x.setCookies = false;
 }
 
+bool answered(CURLcode code, const Exchange& x) {
+    return code == CURLE_OK || (code == CURLE_WRITE_ERROR && x.hadEnough && !x.headTooLarge);
+}
+
+std::string seconds(milliseconds ms) {
+    char text[32];
+    const long long tenths = (ms.count() + 50) / 100;
+    if (tenths % 10 == 0)
+        std::snprintf(text, sizeof text, "%lld s", tenths / 10);
+    else
+        std::snprintf(text, sizeof text, "%lld.%lld s", tenths / 10, tenths % 10);
+    return text;
+}
+
+namespace {
+
+bool isAddressLiteral(std::string_view host) {
+    if (host.starts_with('[')) return true;
+    char text[64];
+    if (host.size() >= sizeof text) return false;
+    host.copy(text, host.size());
+    text[host.size()] = '\0';
+    in_addr v4{};
+    return inet_pton(AF_INET, text, &v4) == 1;
+}
+
+std::string timedOut(const Exchange& x, const Timeouts& limits) {
+    curl_off_t connected = 0, resolved = 0;
+    if (x.handle != nullptr) {
+        curl_easy_getinfo(x.handle, CURLINFO_CONNECT_TIME_T, &connected);
+        curl_easy_getinfo(x.handle, CURLINFO_NAMELOOKUP_TIME_T, &resolved);
+    }
+    if (connected > 0) return "no whole answer within " + seconds(limits.whole);
+    if (resolved == 0 && x.proxy.empty() && !isAddressLiteral(x.parts.host))
+        return "the host name was not resolved within " + seconds(limits.connect);
+    return "no connection within " + seconds(limits.connect);
+}
+
+}  // namespace
+
+std::string failureReason(CURLcode code, const Exchange& x, const Timeouts& limits) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "host not found";
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return "proxy not found";
+        case CURLE_COULDNT_CONNECT:
+            // No socket to be had is no network fault.
+            if (x.socketError == EMFILE || x.socketError == ENFILE) return "too many open files";
+            if (!x.proxy.empty())
+                return "cannot connect to the proxy " + std::string(x.proxy.begin(), x.proxy.end());
+            return "cannot connect";
+        case CURLE_OPERATION_TIMEDOUT:
+            return timedOut(x, limits);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return x.idleTripped ? "the service stayed silent for " + seconds(limits.idle)
+                                 : "stopped";
+        case CURLE_PARTIAL_FILE:
+            return "answer cut short";
+        case CURLE_GOT_NOTHING:
+            return "the service closed the connection without answering";
+        case CURLE_RECV_ERROR:
+            return "connection lost while reading the answer";
+        case CURLE_SEND_ERROR:
+            return "connection lost while sending the request";
+        case CURLE_WRITE_ERROR:
+            if (x.headTooLarge)
+                return "the answer's header and trailer lines pass " +
+                       std::to_string(kMaxHead >> 10) + " KiB";
+            return "answer larger than " + std::to_string(kMaxBody >> 20) + " MiB";
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return "the answer's status line cannot be read";
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "the service's certificate cannot be verified";
+        case CURLE_SSL_CONNECT_ERROR:
+            return "the secure connection could not be made";
+        default:
+            return "transfer failed (libcurl error " + std::to_string(static_cast<int>(code)) + ")";
+    }
+}
+
+std::string statusFailure(CURL* h) {
+    const int code = status(h);
+    if (code == 0) return "the answer has no HTTP status line";
+    curl_header* location = nullptr;
+    if (code >= 300 && code <= 399 &&
+        curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK &&
+        location->value != nullptr && location->value[0] != '\0')
+        return "redirected to an address that is not http or https";  // one redirectTarget refused
+    if (code < 200 || code > 299) return "HTTP status " + std::to_string(code);
+    return {};
+}
+
 int status(CURL* h) {
     long code = 0;
     if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
@@ -195,9 +299,9 @@ int status(CURL* h) {
 }
 
 // The status and the Location are libcurl's reading; where it leads is not. libcurl's own
-// redirect address (CURLINFO_REDIRECT_URL) encodes the spaces and high bytes of a Location and
-// follows any scheme it knows, while the tool resolves the Location's raw bytes by its own
-// address rules and follows only http and https (url::split refuses the rest).
+// redirect address (CURLINFO_REDIRECT_URL) follows any scheme it knows, while the tool resolves
+// the Location by its own address rules and follows only http and https (url::split refuses the
+// rest).
 std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
     const int code = status(h);
     if (code < 300 || code > 399) return std::nullopt;
@@ -206,7 +310,12 @@ std::optional<url::Parts> redirectTarget(CURL* h, const url::Parts& from) {
     if (curl_easy_header(h, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK ||
         location->value == nullptr || location->value[0] == '\0')
         return std::nullopt;
-    return url::split(url::resolve(from, location->value));
+    // A browser sends a Location's spaces, control and high bytes percent-encoded: raw, a space
+    // would split the request line ("GET /x HTTP/1.1 y HTTP/1.0").
+    Text encoded;
+    appendPercentEncoded(encoded, location->value,
+                         [](unsigned char b) { return b <= 0x20 || b >= 0x7F; });
+    return url::split(url::resolve(from, encoded));
 }
 
 }  // namespace qql::transfer

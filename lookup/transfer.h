@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "lookup/url_split.h"
 #include "memory/heap.h"
@@ -20,6 +21,9 @@ using std::chrono::milliseconds;
 
 inline constexpr int kMaxRedirects = 10;
 inline constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+// The status line, header lines and trailer lines of one answer together: real answers need a
+// few KiB, and a service that sends lines without end must not hold the memory or the time.
+inline constexpr std::size_t kMaxHead = std::size_t{256} << 10;
 
 // Without them a host that drops packets, a server that accepts and stays silent, or one that
 // trickles its answer would block the window thread for good. A query makes two fetches one
@@ -51,6 +55,15 @@ enum class Reuse { No, Yes };
 struct Exchange {
     url::Parts parts;
     Bytes bytes;
+    // How much of the body the caller needs: once that much has come the transfer ends, and
+    // `hadEnough` says so (libcurl then reports a write error, which is no failure here).
+    std::size_t needed = kMaxBody;
+    bool hadEnough = false;
+    // Bytes of the status, header and trailer lines of the current answer.
+    std::size_t headBytes = 0;
+    bool headTooLarge = false;
+    // The proxy the request goes through, empty for a direct connection.
+    Text proxy;
     // Whether the answer set cookies: only then may the store have passed its bound.
     bool setCookies = false;
     // Thrown while collecting (out of memory); it must not unwind through libcurl's C frames.
@@ -77,6 +90,20 @@ void prepare(CURL* h, Exchange& x, const Timeouts& limits, milliseconds left, Re
 
 // After libcurl has ended x's request, well or not: the cookie store back within its bound.
 void finish(Exchange& x);
+
+// Whether libcurl's `code` for x's request means the answer came as far as the caller needs.
+bool answered(CURLcode code, const Exchange& x);
+
+// "3 s", "0.5 s": a limit as a person writes it.
+std::string seconds(milliseconds ms);
+
+// Why a transfer that libcurl ended with `code` (not answered) gave no whole answer, in a few
+// words.
+std::string failureReason(CURLcode code, const Exchange& x, const Timeouts& limits);
+
+// Why the answer that came last on h is no answer to use, by its status (a redirect here is one
+// that is not followed); empty for a success.
+std::string statusFailure(CURL* h);
 
 // The status of the answer that came last on h, as libcurl read it: 0 when there was none or it
 // had no status line (HTTP/0.9).

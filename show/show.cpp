@@ -15,7 +15,7 @@ namespace qql::show {
 namespace {
 
 constexpr std::string_view kProgram = "qqlookup";
-enum Status { kDone = 0, kFailed = 1 };
+enum Status { kDone = 0, kFailed = 1, kNotFetched = 3 };
 
 // libpng writing into memory. Only write() calls libpng after its setjmp, and it holds nothing
 // that needs destroying: the rows and the converted image live in its caller.
@@ -77,16 +77,16 @@ Png encodePng(const QImage& image, int level) {
 }
 
 int writeShow(const Text& number, std::string_view printedNumber, const char* target) {
-    const Bytes bytes = fetch(address::showImage(number));
-    if (bytes.empty() &&
-        (transfer::lastSocketError() == EMFILE || transfer::lastSocketError() == ENFILE)) {
-        std::fprintf(
-            stderr,
-            "%s: show: cannot ask for the picture of %.*s: too many open files; %s not written\n",
-            kProgram.data(), static_cast<int>(printedNumber.size()), printedNumber.data(), target);
-        return kFailed;
+    // Only a whole answer is a picture to write: the windows show what came of a cut one, but a
+    // file half grey would pass for the service's picture.
+    const Fetched fetched = fetchReporting(address::showImage(number));
+    if (!fetched.failure.empty()) {
+        std::fprintf(stderr, "%s: show: cannot fetch the picture of %.*s: %s; %s not written\n",
+                     kProgram.data(), static_cast<int>(printedNumber.size()), printedNumber.data(),
+                     fetched.failure.c_str(), target);
+        return kNotFetched;
     }
-    const QImage first = picture::decodeFirst(bytes);
+    const QImage first = picture::decodeFirst(fetched.bytes);
     if (first.isNull()) {
         std::fprintf(stderr,
                      "%s: show: the answer for %.*s is no picture that can be shown; %s not "

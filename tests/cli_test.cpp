@@ -26,6 +26,7 @@
 #include "picture/picture.h"
 #include "tests/cli_fixture.h"
 #include "tests/picture_fixtures.h"
+#include "tests/support/loopback.h"
 
 namespace qql {
 namespace {
@@ -228,8 +229,7 @@ TEST_F(CommandLine, StatusTakesTheLimitsItIsGiven) {
     const Outcome r = run({"status", "5", "--max-time=0.5", "--connect-timeout", "1.5"});
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out),
-              QStringLiteral("5\t未能查询\tno whole answer within 0.5 s (or no connection "
-                             "within 1.5 s)\n"));
+              QStringLiteral("5\t未能查询\tno whole answer within 0.5 s\n"));
 }
 
 // --config reads that file alone, --no-config none: the user's settings file, which points the
@@ -492,6 +492,52 @@ TEST_F(CommandLine, StatusReadsNumbersFromStandardInputInTheirPlace) {
         QStringLiteral("10\t在线\n11\t在线\n12\t在线\n") + QString(32, QLatin1Char('9')) +
             QStringLiteral("...\t未能查询\ta line longer than 4096 bytes\n13\t在线\n14\t在线\n"));
     EXPECT_EQ(server_.requests().size(), 5u);
+}
+
+// A script that writes a number and waits for its line gets it: each line of standard input is
+// asked as soon as it has come, and its line printed as soon as it is answered.
+TEST_F(CommandLine, StatusAnswersEachLineOfStandardInputAsItComes) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(QStringLiteral(QQLOOKUP_EXE), {"status", "-j", "16", "-"});
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray out;
+    for (const char* number : {"21", "22", "23"}) {
+        const QByteArray line = QByteArray(number) + "\t在线\n";
+        p.write(QByteArray(number) + "\n");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!out.endsWith(line) && std::chrono::steady_clock::now() < until) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out.endsWith(line)) << number << ": " << out.toStdString();
+    }
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(out + p.readAllStandardOutput(), "21\t在线\n22\t在线\n23\t在线\n");
+}
+
+// A reader who stops reading for longer than the whole limit costs no answer: the requests under
+// way are answered meanwhile, their lines wait, and every line comes once the reader reads again.
+TEST_F(CommandLine, StatusReaderPausingMakesNoRequestTimeOut) {
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=1;"); });
+    QStringList args{"status", "-j", "64"};
+    constexpr int kNumbers = 30000;  // lines enough to fill the pipe and what waits behind it
+    for (int i = 0; i < kNumbers; ++i) args << QString::number(100000 + i);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"), QStringLiteral("1000,1000,1500"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QQLOOKUP_EXE), args);
+    ASSERT_TRUE(p.waitForStarted());
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // reading nothing
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << out.left(2000).toStdString();
+    EXPECT_EQ(out.count("\t在线\n"), kNumbers);
+    EXPECT_FALSE(out.contains("未能查询")) << out.left(2000).toStdString();
 }
 
 // Each answer waits until four requests are there at once: asked one after the other, the first
@@ -759,6 +805,56 @@ TEST_F(CommandLine, ShowWritesUnderTheLongestNames) {
               (QStringList{longest, QString(250, 'n')}));
 }
 
+// A service that cannot be asked, or an answer cut short, is no picture: nothing is written, the
+// reason is said, and the status is that of a number status could not ask about.
+struct NotFetched {
+    const char* name;
+    test::Answer answer;
+    const char* says;
+};
+
+class ShowCannotFetch : public CommandLine, public ::testing::WithParamInterface<NotFetched> {};
+
+TEST_P(ShowCannotFetch, AndSaysWhyWithStatus3) {
+    const NotFetched& c = GetParam();
+    server_.route("/42/10/00", c.answer);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_FETCH_TIMEOUT_MS"), QStringLiteral("1000,500,3000"));
+    const Outcome r =
+        run({QStringLiteral("show"), QStringLiteral("-o"), file("shot.png"), QStringLiteral("42")},
+            Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("cannot fetch the picture of 42: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("shot.png")));
+}
+
+test::Answer cutPicture() {
+    const std::string gif = asString(twoFrameGif());
+    return {test::head(200, {"Content-Length: " + std::to_string(gif.size() + 100)}) + gif};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShowCannotFetch,
+    ::testing::Values(NotFetched{"ServerError", test::reply(500, asString(twoFrameGif())),
+                                 "HTTP status 500"},
+                      NotFetched{"Silent", {"", test::Answer::End::Hang}, "silent for 0.5 s"},
+                      NotFetched{"Reset", {"", test::Answer::End::Reset}, "connection lost"},
+                      NotFetched{"CutShort", cutPicture(), "answer cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLine, ShowWithoutAServiceSaysWhyWithStatus3) {
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_SHOW_HOST"),
+               QStringLiteral("127.0.0.1:%1").arg(test::closedLoopbackPort()));
+    const Outcome r =
+        run({QStringLiteral("show"), QStringLiteral("-o"), file("shot.png"), QStringLiteral("42")},
+            Extra{{}, env});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("cannot connect")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("shot.png")));
+}
+
 // What is there and is no regular file is written into, never replaced; "-" is standard output;
 // a symbolic link to a regular file stays a link and its file is replaced whole.
 TEST_F(CommandLine, ShowWritesIntoWhatIsNoRegularFile) {
@@ -894,7 +990,7 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 "\t未能查询\ttoo many open files\n"},
         Limited{
-            "HardShow", 5, 5, {"show", "-o", "%DIR%/shot.png", "42"}, 1, "too many open files"}),
+            "HardShow", 5, 5, {"show", "-o", "%DIR%/shot.png", "42"}, 3, "too many open files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

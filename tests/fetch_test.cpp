@@ -3,10 +3,16 @@
 #include "lookup/fetch.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,16 +20,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hooks/test_hooks.h"
 #include "lookup/cookies.h"
+#include "lookup/presence_many.h"
 #include "lookup/proxy.h"
 #include "memory/heap.h"
 #include "tests/support/http_server.h"
+#include "tests/support/loopback.h"
 #include "tests/support/scoped_env.h"
 
 namespace qql {
@@ -142,70 +154,112 @@ TEST_F(Fetch, RefusedAddressesMakeNoConnection) {
 struct AnswerCase {
     std::string name;
     Answer answer;
-    std::string body;  // what the fetch gives
+    std::string body;     // what the fetch gives
+    std::string failure;  // a part of the reason it gives; empty: a whole answer
 };
 
 class FetchAnswer : public Fetch, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(FetchAnswer, GivesTheBodyOrTheBytesSoFar) {
     server.route("/x", GetParam().answer);
-    EXPECT_EQ(get(server.url("/x")), GetParam().body);
+    const Fetched got = fetchReporting(server.url("/x"));
+    EXPECT_EQ(str(got.bytes), GetParam().body);
+    if (GetParam().failure.empty())
+        EXPECT_EQ(got.failure, "");
+    else
+        EXPECT_NE(got.failure.find(GetParam().failure), std::string::npos) << got.failure;
 }
 
 std::string bodyPart() {
     return std::string(500, 'b');
 }
 
+// Lines of "<before><n><after>" that add up to more than 256 KiB.
+std::string manyLines(const std::string& before, const std::string& after = ": v") {
+    std::string lines;
+    for (int i = 0; lines.size() < 280 * 1024; ++i)
+        lines += before + std::to_string(i) + after + "\r\n";
+    return lines;
+}
+
+const std::string kHeadCap = "header and trailer lines pass 256 KiB";
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, FetchAnswer,
     ::testing::Values(
-        AnswerCase{"Ok", test::reply(200, "hello"), "hello"},
-        AnswerCase{"NotFoundBody", test::reply(404, "no such number"), "no such number"},
-        AnswerCase{"ServerErrorBody", test::reply(500, "broken"), "broken"},
+        AnswerCase{"Ok", test::reply(200, "hello"), "hello", ""},
+        AnswerCase{"NotFoundBody", test::reply(404, "no such number"), "no such number",
+                   "HTTP status 404"},
+        AnswerCase{"ServerErrorBody", test::reply(500, "broken"), "broken", "HTTP status 500"},
         AnswerCase{"Unauthorized",
-                   test::reply(401, "who?", {"WWW-Authenticate: Basic realm=\"q\""}), "who?"},
-        AnswerCase{"NoContent", test::reply(204, ""), ""},
+                   test::reply(401, "who?", {"WWW-Authenticate: Basic realm=\"q\""}), "who?",
+                   "HTTP status 401"},
+        AnswerCase{"NoContent", test::reply(204, ""), "", ""},
         AnswerCase{"WithoutLength", test::replyWithoutLength(200, "read to the close"),
-                   "read to the close"},
+                   "read to the close", ""},
         AnswerCase{"Chunked", test::replyChunked(200, {"abc", std::string("de\0f", 4), "ghi"}),
-                   std::string("abcde\0fghi", 10)},
-        AnswerCase{"BigWithLength", test::reply(200, bigBody()), bigBody()},
-        AnswerCase{"BigWithoutLength", test::replyWithoutLength(200, bigBody()), bigBody()},
+                   std::string("abcde\0fghi", 10), ""},
+        AnswerCase{"BigWithLength", test::reply(200, bigBody()), bigBody(), ""},
+        AnswerCase{"BigWithoutLength", test::replyWithoutLength(200, bigBody()), bigBody(), ""},
         AnswerCase{"BigChunked",
                    test::replyChunked(200, {bigBody().substr(0, 100000), bigBody().substr(100000)}),
-                   bigBody()},
+                   bigBody(), ""},
         AnswerCase{"Http10StatusLine", Answer{.bytes = "HTTP/1.0 200 OK\r\n\r\nold style"},
-                   "old style"},
+                   "old style", ""},
         AnswerCase{
             "ContinueFirst",
             Answer{.bytes = "HTTP/1.1 100 Continue\r\n\r\n" + test::reply(200, "after").bytes},
-            "after"},
+            "after", ""},
         AnswerCase{"LengthShorterThanBody",
-                   Answer{.bytes = test::head(200, {"Content-Length: 3"}) + "abcdef"}, "abc"},
+                   Answer{.bytes = test::head(200, {"Content-Length: 3"}) + "abcdef"}, "abc", ""},
         AnswerCase{"LengthLongerThanBody",
                    Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart()},
-                   bodyPart()},
+                   bodyPart(), "cut short"},
+        // A length that nothing backs reserves nothing: the body is what came.
+        AnswerCase{"HugeLengthAnnounced",
+                   Answer{.bytes = test::head(200, {"Content-Length: 10000000000"}) + bodyPart()},
+                   bodyPart(), "cut short"},
         AnswerCase{"ResetMidBody",
                    Answer{.bytes = test::head(200, {"Content-Length: 1000"}) + bodyPart(),
                           .end = Answer::End::Reset},
-                   bodyPart()},
+                   bodyPart(), "connection lost"},
         AnswerCase{"ResetMidBodyWithoutLength",
                    Answer{.bytes = test::head(200, {}) + bodyPart(), .end = Answer::End::Reset},
-                   bodyPart()},
+                   bodyPart(), "connection lost"},
         AnswerCase{
             "ResetMidChunks",
             Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nabc\r\n5\r\nde",
                    .end = Answer::End::Reset},
-            "abcde"},
-        AnswerCase{"ResetBeforeAnyByte", Answer{.bytes = "", .end = Answer::End::Reset}, ""},
-        AnswerCase{"ClosedBeforeAnyByte", Answer{}, ""},
+            "abcde", "connection lost"},
+        // Lines without end, before the body or after the last chunk, end the transfer at once.
+        AnswerCase{
+            "EndlessHeaderLines",
+            Answer{.bytes = "HTTP/1.0 200 OK\r\n" + manyLines("X-A"), .end = Answer::End::Hang}, "",
+            kHeadCap},
+        AnswerCase{"EndlessTrailerLines",
+                   Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) +
+                                   "5\r\nhello\r\n0\r\n" + manyLines("T"),
+                          .end = Answer::End::Hang},
+                   "hello", kHeadCap},
+        AnswerCase{"EndlessCookieTrailers",
+                   Answer{.bytes = test::head(200, {"Transfer-Encoding: chunked"}) +
+                                   "5\r\nhello\r\n0\r\n" + manyLines("Set-Cookie: c", "=v"),
+                          .end = Answer::End::Hang},
+                   "hello", kHeadCap},
+        AnswerCase{"ResetBeforeAnyByte", Answer{.bytes = "", .end = Answer::End::Reset}, "",
+                   "connection lost"},
+        AnswerCase{"ClosedBeforeAnyByte", Answer{}, "", "without answering"},
         AnswerCase{"HeadOnlyThenClosed", Answer{.bytes = test::head(200, {"Content-Length: 10"})},
-                   ""},
+                   "", "cut short"},
         // Without a status line (HTTP/0.9) everything that comes is body.
-        AnswerCase{"NoStatusLine", Answer{.bytes = "online[0]=1;"}, "online[0]=1;"},
+        AnswerCase{"NoStatusLine", Answer{.bytes = "online[0]=1;"}, "online[0]=1;",
+                   "no HTTP status line"},
         AnswerCase{"NoStatusLineThenReset", Answer{.bytes = "abc", .end = Answer::End::Reset},
-                   "abc"},
-        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, "SSH-2.0-OpenSSH\r\n"}),
+                   "abc", "connection lost"},
+        AnswerCase{"NotHttp", Answer{.bytes = "SSH-2.0-OpenSSH\r\n"}, "SSH-2.0-OpenSSH\r\n",
+                   "no HTTP status line"},
+        AnswerCase{"StatusOutOfRange", Answer{.bytes = "HTTP/1.1 2000 OK\r\n\r\nx"}, "",
+                   "status line cannot be read"}),
     [](const auto& info) { return info.param.name; });
 
 // --- redirects -----------------------------------------------------------------------------
@@ -222,7 +276,10 @@ TEST_F(Fetch, FollowsRedirectsThroughItsOwnResolution) {
     };
     const Case cases[] = {
         {302, "/d/a", "b", "/d/b"},
-        {301, "/d/e/a", "../x y/\xD6\xD0", "/d/x y/\xD6\xD0"},
+        // Spaces, control and high bytes as a browser sends them: never a broken request line.
+        {301, "/d/e/a", "../x y/\xD6\xD0", "/d/x%20y/%D6%D0"},
+        {302, "/d/a", "/x HTTP/1.1 y/10/00", "/x%20HTTP/1.1%20y/10/00"},
+        {302, "/d/a", "/t\tab", "/t%09ab"},
         {303, "/d/a?q=1", "?q=2", "/d/a?q=2"},
         {307, "/d/a", "/top#frag", "/top"},
         {308, "/d/a", server.url("/abs"), "/abs"},
@@ -528,7 +585,95 @@ TEST_F(Fetch, ThroughAnHttpProxyTheTargetIsTheWholeAddress) {
         EXPECT_EQ(r[0].target, c.target);
         EXPECT_EQ(r[0].header("Host"), c.host);
         EXPECT_EQ(r[0].header("User-Agent"), kUserAgent);
+        // Through a proxy the request says that no cached copy will do.
+        EXPECT_EQ(r[0].header("Pragma"), "no-cache");
     }
+}
+
+// A real caching proxy (squid) on a loopback port of its own, caching in memory only; `port()`
+// is 0 when it is not installed or did not start.
+class Squid {
+public:
+    Squid() {
+        if (::access("/usr/sbin/squid", X_OK) != 0) return;
+        char dir[] = "/tmp/qqlookup-squid-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) return;
+        dir_ = dir;
+        ::chmod(dir, 0777);  // squid writes its logs as its own user
+        port_ = test::closedLoopbackPort();
+        const std::string conf = dir_ + "/squid.conf";
+        if (FILE* f = std::fopen(conf.c_str(), "w")) {
+            std::fprintf(f,
+                         "http_port 127.0.0.1:%u\nhttp_access allow all\ncache_mem 8 MB\n"
+                         "pid_filename %s/pid\ncache_log %s/cache.log\naccess_log none\n"
+                         "coredump_dir %s\nshutdown_lifetime 0 seconds\n"
+                         "refresh_pattern . 60 50%% 600\n",
+                         port_, dir, dir, dir);
+            std::fclose(f);
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl("/usr/sbin/squid", "squid", "-N", "-f", conf.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Ready once it accepts connections.
+        for (int i = 0; i < 100; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port_);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (up) return;
+            std::this_thread::sleep_for(100ms);
+        }
+        port_ = 0;
+    }
+    ~Squid() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    std::string dir_;
+    pid_t pid_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// Through a caching proxy every fetch reaches the service: a copy the proxy keeps from an
+// earlier answer, fresh for ten minutes by its headers, is never the answer.
+TEST_F(Fetch, ACachingProxyNeverAnswersFromItsCopy) {
+    const Squid squid;
+    if (squid.port() == 0) GTEST_SKIP() << "squid is not installed here (scripts/deps --test)";
+    const ScopedEnv through("http_proxy", "127.0.0.1:" + std::to_string(squid.port()));
+    int asked = 0;
+    server.route("/getonline", [&](const test::Request&) {
+        char date[64];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        std::strftime(date, sizeof date, "Date: %a, %d %b %Y %H:%M:%S GMT", gmtime_r(&now, &utc));
+        return test::reply(200, ++asked == 1 ? "online[0]=0;" : "online[0]=1;",
+                           {date, "Cache-Control: max-age=600"});
+    });
+    EXPECT_EQ(get(server.url("/getonline")), "online[0]=0;");
+    EXPECT_EQ(get(server.url("/getonline")), "online[0]=1;");
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Fetch, AProxyThatCannotBeReachedIsNamed) {
+    const std::string proxy = "127.0.0.1:" + std::to_string(test::closedLoopbackPort());
+    const ScopedEnv through("http_proxy", proxy);
+    EXPECT_EQ(fetchReporting("http://qqshow.invalid/x").failure,
+              "cannot connect to the proxy " + proxy);
 }
 
 TEST_F(Fetch, HttpsGoesThroughAProxyTunnel) {
@@ -590,7 +735,45 @@ TEST(ProxyChoice, FollowsTheEnvironmentVariables) {
         EXPECT_EQ(str(proxy::forRequest(url::Scheme::Http, "h")), "socks5h://s.invalid");
         const ScopedEnv secure("HTTPS_PROXY", "http://secure.invalid");
         EXPECT_EQ(str(proxy::forRequest(url::Scheme::Https, "h")), "http://secure.invalid");
+        // As libcurl reads them, empty variables are as good as unset.
+        const ScopedEnv empty("http_proxy", "");
+        EXPECT_EQ(str(proxy::forRequest(url::Scheme::Http, "h")), "socks5h://s.invalid");
+        const ScopedEnv emptyList("no_proxy", "");
+        const ScopedEnv upperList("NO_PROXY", "h");
+        EXPECT_TRUE(proxy::forRequest(url::Scheme::Http, "h").empty());
     }
+    EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
+}
+
+// The web views get the same rule, as Chromium's switches.
+TEST(ProxyChoice, TheWebViewsGetTheSameRule) {
+    struct Case {
+        std::optional<std::string> http, https, all, noProxy;
+        std::string switches;
+    };
+    const std::string bypass = " --proxy-bypass-list=<-loopback>";
+    // clang-format off
+    const Case cases[] = {
+        //  http_proxy          https_proxy    all_proxy              no_proxy         switches
+        {{},                    {},            {},                    {},              "--no-proxy-server"},
+        {"",                    {},            {},                    {},              "--no-proxy-server"},
+        {"p:3128",              {},            {},                    {},              "--proxy-server=http=http://p:3128" + bypass},
+        {"http://u:pw@p",       "https://s",   {},                    {},              "--proxy-server=http=http://p:1080;https=https://s:443" + bypass},
+        {"",                    {},            "socks5h://[::1]:9",   {},              "--proxy-server=http=socks5://[::1]:9;https=socks5://[::1]:9" + bypass},
+        {"p:1",                 {},            {},                    ".a.b, 10.0.0.0/8", "--proxy-server=http=http://p:1" + bypass + ";a.b;*.a.b;10.0.0.0/8"},
+        {"p:1",                 {},            {},                    "x,*",           "--no-proxy-server"},
+        {"p:1 --evil",          {},            {},                    {},              "--proxy-server=http=http://p:1--evil" + bypass},
+    };
+    // clang-format on
+    const ScopedEnv upper("HTTP_PROXY", "http://not-read.invalid");
+    for (const Case& c : cases) {
+        const ScopedEnv http("http_proxy", c.http), https("https_proxy", c.https),
+            all("all_proxy", c.all), list("no_proxy", c.noProxy);
+        EXPECT_EQ(proxy::browserSwitches(), c.switches);
+    }
+}
+
+TEST(ProxyChoice, KnowsWhichProxiesTakeWholeAddresses) {
     EXPECT_TRUE(proxy::takesAbsoluteTargets("proxy.invalid:3128"));
     EXPECT_TRUE(proxy::takesAbsoluteTargets("https://proxy.invalid"));
     EXPECT_FALSE(proxy::takesAbsoluteTargets("SOCKS5h://s.invalid"));
@@ -663,6 +846,93 @@ TEST_F(FetchTimeout, ConnectingIsCutByTheConnectLimit) {
     EXPECT_EQ(timedGet(url, "300,60000,60000"), "");
     ::close(filler);
     ::close(listener);
+}
+
+// Runs `body` in a child process of its own user, mount and network namespaces, where the only
+// name servers are the child's own silent ones: every try of the system resolver waits out its
+// time-out (3 s, twice, for each of two servers). Gives the child's exit status, 77 when the
+// namespaces cannot be made here.
+int withSilentNameServers(const std::function<bool()>& body) {
+    const std::filesystem::path conf =
+        std::filesystem::temp_directory_path() / ("resolv-" + std::to_string(::getpid()));
+    if (FILE* f = std::fopen(conf.c_str(), "w")) {
+        std::fputs("nameserver 127.0.0.1\nnameserver 127.0.0.2\noptions timeout:3 attempts:2\n", f);
+        std::fclose(f);
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto write = [](const char* path, const std::string& text) {
+            FILE* f = std::fopen(path, "w");
+            const bool ok = f != nullptr && std::fputs(text.c_str(), f) >= 0;
+            return f != nullptr && std::fclose(f) == 0 && ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) ::_exit(77);
+        write("/proc/self/setgroups", "deny");
+        if (!write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq lo{};
+        std::strcpy(lo.ifr_name, "lo");
+        ::ioctl(control, SIOCGIFFLAGS, &lo);
+        lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+        if (::ioctl(control, SIOCSIFFLAGS, &lo) != 0) ::_exit(77);
+        // Bound and never read: queries are taken and never answered.
+        const int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(53);
+        if (::bind(silent, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) ::_exit(77);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 600; ++waited) {
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    if (!WIFEXITED(status)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    std::filesystem::remove(conf);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The connect limit holds the name lookup too, and nothing waits on for the resolver after it:
+// neither the fetch nor many numbers at once.
+TEST(FetchResolving, NameLookupEndsWithinTheConnectLimit) {
+    const ScopedEnv hook("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "1000,1000,3000");
+    const int status = withSilentNameServers([] {
+        const auto start = std::chrono::steady_clock::now();
+        const Fetched got = fetchReporting("http://presence.example.test/x");
+        const auto fetched = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "fetch: %s after %lld ms\n", got.failure.c_str(),
+                     static_cast<long long>(fetched / 1ms));
+        presence::Asker asker(4);
+        int asked = 0;
+        std::string reason;
+        asker.ask(
+            [&]() -> std::optional<presence::Item> {
+                if (asked == 8) return std::nullopt;
+                return presence::Item{
+                    std::to_string(asked),
+                    Text("http://n" + std::to_string(asked++) + ".example.test/x"),
+                    {}};
+            },
+            [&](const presence::Item&, const presence::Answer& a) { reason = a.reason; });
+        const auto all = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "many: %s after %lld ms in all\n", reason.c_str(),
+                     static_cast<long long>(all / 1ms));
+        // Two rounds of four at 1 s each; the resolver's own tries would take 12 s each.
+        return got.failure == "the host name was not resolved within 1 s" && fetched < 2500ms &&
+               reason == got.failure && all < 6s;
+    });
+    if (status == 77) GTEST_SKIP() << "no user and network namespaces here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(Fetch, BodyIsCutAt64MiB) {
@@ -763,7 +1033,9 @@ TEST(FetchHttps, RefusesACertificateItCannotVerify) {
     TlsServer tls;
     ASSERT_NE(tls.port(), 0) << "openssl s_server did not start";
     const std::string url = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
-    EXPECT_EQ(get(url), "");
+    const Fetched refused = fetchReporting(url);
+    EXPECT_TRUE(refused.bytes.empty());
+    EXPECT_EQ(refused.failure, "the service's certificate cannot be verified");
 
     // The same server answers a client that does not check the certificate.
     std::string page;

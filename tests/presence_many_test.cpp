@@ -5,6 +5,7 @@
 #include "lookup/presence_many.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,13 @@ Served withEnd(Served a, Served::End end) {
     return a;
 }
 
+// Trailer lines beyond any bound a real answer needs.
+std::string endlessLines() {
+    std::string lines;
+    for (int i = 0; lines.size() < 300 * 1024; ++i) lines += "T" + std::to_string(i) + ": v\r\n";
+    return lines;
+}
+
 Served trickled(std::string body) {
     Served a = test::reply(200, body);
     a.gap = 200ms;
@@ -102,7 +110,13 @@ TEST_F(PresenceMany, TellsEachOutcomeApart) {
                                                                                           Outcome::NotAsked, "cut short"},
         {"14",  {"online[0]=1;"},                                                         Outcome::NotAsked, "no HTTP status line"},
         {"15",  trickled(std::string(50, 'x')),                                           Outcome::NotAsked, "no whole answer within 1.5 s"},
-        {"16",  test::redirect(301, "ftp://elsewhere/"),                                  Outcome::NotAsked, "HTTP status 301"},
+        {"16",  test::redirect(301, "ftp://elsewhere/"),                                  Outcome::NotAsked, "not http or https"},
+        {"17",  withEnd({test::head(200, {"Transfer-Encoding: chunked"}) + "3\r\nonl\r\n0\r\n" +
+                         endlessLines()}, Served::End::Hang),                              Outcome::NotAsked, "trailer lines pass 256 KiB"},
+        {"18",  withEnd({test::head(200, {"Content-Length: 64000000"}) + "online[0]=1;"},
+                        Served::End::Hang),                                               Outcome::NotAsked, "silent"},
+        {"19",  withEnd({test::head(200, {"Content-Length: 64000000"}) + "online[0]=1;;"},
+                        Served::End::Hang),                                               Outcome::Offline,  ""},
     };
     // clang-format on
     std::vector<Item> items;
@@ -164,27 +178,83 @@ TEST_F(PresenceMany, GivesAnswersInTheOrderAskedWithTheButtonsRequestBytes) {
     EXPECT_EQ(server_.requests().size(), static_cast<std::size_t>(kNumbers));
 }
 
-// One number that hangs holds the answers after it; the source is not drained meanwhile, so an
+// Bytes of the heap in use now, as malloc counts them (small blocks and mapped ones).
+std::size_t heapInUse() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A service that announces huge bodies (and sends a good part of one) costs the asker no more
+// than the first bytes of each: nothing is sized from the Content-Length.
+TEST_F(PresenceMany, HoldsOnlyWhatTheReplyTestNeedsWhateverTheServiceAnnounces) {
+    constexpr std::size_t kNumbers = 64, kAtOnce = 32;
+    const std::string sent(32 * 1024, 'x');
+    server_.fallback([&](const test::Request&) {
+        return withEnd({test::head(200, {"Content-Length: 10000000000"}) + sent},
+                       Served::End::Hang);
+    });
+    const std::size_t before = heapInUse();
+    std::size_t most = 0, offline = 0;
+    Asker asker(kAtOnce);
+    std::size_t next = 0;
+    ASSERT_TRUE(asker.ask(
+        [&]() -> std::optional<Item> {
+            if (next == kNumbers) return std::nullopt;
+            return item(std::to_string(next++));
+        },
+        [&](const Item&, const presence::Answer& a) {
+            most = std::max(most, heapInUse());
+            offline += a.outcome == Outcome::Offline ? 1 : 0;
+        }));
+    EXPECT_EQ(offline, kNumbers);
+    EXPECT_LT(most - std::min(most, before), std::size_t{8} << 20);
+}
+
+// One number that hangs holds the lines after it, not the asking: every slot stays busy while it
+// waits, the answers after it wait in order, and what they hold is bounded by bytes, so that an
 // endless list is held to a bound.
-TEST_F(PresenceMany, HoldsABoundedNumberWhileOneAnswerIsLate) {
+TEST_F(PresenceMany, KeepsEverySlotBusyWhileOneAnswerIsLate) {
     const test::ScopedEnv limits("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,1000,2000");
     server_.route("/getonline?Type=1&0:", withEnd({}, Served::End::Hang));
     server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
     Asker asker(4);
+    constexpr std::size_t kNumbers = 1500;
     std::size_t taken = 0, givenBeforeFirst = 0;
     std::vector<std::string> order;
     ASSERT_TRUE(asker.ask(
         [&]() -> std::optional<Item> {
-            if (taken == 2000) return std::nullopt;
+            if (taken == kNumbers) return std::nullopt;
             return item(std::to_string(taken++));
         },
         [&](const Item& i, const presence::Answer&) {
-            if (order.empty()) givenBeforeFirst = taken;
+            if (order.empty()) givenBeforeFirst = server_.requests().size();
             order.push_back(i.label);
         }));
-    EXPECT_LE(givenBeforeFirst, 4u * 8u + 1u);
-    ASSERT_EQ(order.size(), 2000u);
+    // While the first was held for 1 s, the other slots went on asking.
+    EXPECT_GT(givenBeforeFirst, kNumbers / 2);
+    ASSERT_EQ(order.size(), kNumbers);
     for (std::size_t i = 0; i < order.size(); ++i) ASSERT_EQ(order[i], std::to_string(i));
+}
+
+TEST_F(PresenceMany, HoldsWhatWaitsToABoundInBytes) {
+    const test::ScopedEnv limits("QQLOOKUP_TEST_FETCH_TIMEOUT_MS", "2000,1500,2000");
+    server_.route("/getonline?Type=1&0:", withEnd({}, Served::End::Hang));
+    server_.fallback([](const test::Request&) { return test::reply(200, "online[0]=0;"); });
+    Asker asker(8);
+    const std::string padding(8000, 'p');  // every label holds 8 KB
+    std::size_t taken = 0, takenBeforeFirst = 0, given = 0;
+    ASSERT_TRUE(asker.ask(
+        [&]() -> std::optional<Item> {
+            if (given > 0) return std::nullopt;
+            Item i = item(std::to_string(taken++));
+            i.label += padding;
+            return i;
+        },
+        [&](const Item&, const presence::Answer&) {
+            if (given++ == 0) takenBeforeFirst = taken;
+        }));
+    EXPECT_GT(takenBeforeFirst, 200u);
+    EXPECT_LT(takenBeforeFirst * padding.size(), kMaxHeldBytes);
 }
 
 // A service that keeps its connections open: every answer says "Connection: keep-alive", as an

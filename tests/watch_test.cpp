@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -175,6 +176,20 @@ TEST_F(Watch, SaysTheStateInTheFormatAskedFor) {
     ASSERT_TRUE(waitLines(1));
     EXPECT_EQ(stop(), 0);
     EXPECT_EQ(said(lines().value(0)), QStringLiteral("7\tonline"));
+}
+
+// A reader who stops reading for longer than the whole limit costs no answer: every number of
+// the first round is said as the service answered it, none as not asked.
+TEST_F(Watch, AReaderPausingMakesNoRequestTimeOut) {
+    QStringList args{"watch", "-j", "64", "--every", "60"};
+    constexpr int kNumbers = 20000;  // lines enough to fill the pipe and what waits behind it
+    for (int i = 0; i < kNumbers; ++i) args << QString::number(100000 + i);
+    start(args, environment());
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // reading nothing
+    ASSERT_TRUE(waitLines(kNumbers));
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(out_.count("\t在线\n"), kNumbers);
+    EXPECT_FALSE(out_.contains("未能查询")) << out_.left(2000).toStdString();
 }
 
 // A service that stays away after the start: said once; when it is back with the same answer as

@@ -12,6 +12,7 @@
 #include <QSurfaceFormat>
 #include <algorithm>
 
+#include "lookup/proxy.h"
 #include "ui/webview/drawing.h"
 #include "ui/webview/web_view_plugin.h"
 
@@ -177,7 +178,13 @@ QByteArray chromiumFlags(QByteArray flags, bool root) {
 
 void prepareWebEngine() {
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
+    QByteArray wanted = chromiumFlags(flags, geteuid() == 0);
+    // The pages go through the proxy the fetch's requests go through, unless the user has chosen
+    // the engine's own.
+    if (!wanted.contains("proxy-server")) {
+        if (!wanted.isEmpty()) wanted += ' ';
+        wanted += QByteArray::fromStdString(proxy::browserSwitches());
+    }
     if (wanted != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", wanted);
     // On Linux this engine keeps its pages from screen readers unless told otherwise. Told, it
     // still builds a page's tree only while Qt's accessibility is active, that is while a reader
