@@ -154,7 +154,7 @@ QByteArray chromiumFlags(QByteArray flags, bool root) {
     };
     // clang-format off
     // switch               for root only
-    constexpr Switch kSwitches[] = {
+    const Switch kSwitches[] = {
         {"--no-sandbox",     true},
         {kScriptHeapSwitch,  false},
     };
