@@ -1141,6 +1141,11 @@ TEST(ToolProcess, UnderLimitsTheEngineCannotLiveWithTheToolGoesOnWithoutIt) {
     } cases[] = {{"open files", RLIMIT_NOFILE, 40}, {"address space", RLIMIT_AS, rlim_t{2} << 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer reserves terabytes for its shadow memory at start: no process built
+        // with it lives under an address-space limit, whatever the engine does.
+        if (c.resource == RLIMIT_AS) continue;
+#endif
         test::ToolOptions options;
         options.env.insert(QStringLiteral("QQLOOKUP_TEST_SETTING_PORTAL_HOST"),
                            QString::fromStdString(server->host()));

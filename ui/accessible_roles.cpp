@@ -21,10 +21,11 @@ constexpr struct {
 };
 // clang-format on
 
+// Qt asks for every object, some of them while they are still being built or already being taken
+// down: the object is looked at only once its class is one of the table's, which Qt names.
 QAccessibleInterface* withRole(const QString& className, QObject* object) {
-    if (!object->isWidgetType()) return nullptr;
     for (const auto& r : kRoles)
-        if (className == QLatin1String(r.kind->className()))
+        if (className == QLatin1String(r.kind->className()) && object->isWidgetType())
             return new QAccessibleWidget(static_cast<QWidget*>(object), r.role);
     return nullptr;
 }
