@@ -1,8 +1,11 @@
 // Desktop notifications through the freedesktop notification service on the session bus. Where
 // there is no bus or no service, it says so once on standard error and shows nothing from then on.
+// The calls are made by a worker of its own, so that a slow or silent desktop never holds up its
+// caller.
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <memory>
 #include <stop_token>
 #include <thread>
@@ -19,18 +22,29 @@ public:
     Notifier(const Notifier&) = delete;
     Notifier& operator=(const Notifier&) = delete;
 
-    // Waits for the connection for what is left of its time first.
-    void show(const QString& summary, const QString& body);
+    struct Shown {
+        QString key;  // a later one of the same key replaces it on the desktop
+        QString summary;
+        QString body;
+    };
+    // Never waits: the notification is queued for the worker, and when the desktop is so slow
+    // that a few are waiting already, the oldest waiting one is dropped.
+    void show(Shown notification);
 
-    // Whether the connection is still being made by Qt's bus thread, which the process's end
-    // would wait for without end: it must then end without running its exit code.
-    bool stillConnecting() const;
+    // Whether the connection is still being made by Qt's bus thread, or a call is still waiting
+    // for the desktop, which the process's end would wait for: it must then end without running
+    // its exit code.
+    bool stillWaitingOnTheBus() const;
 
     struct Connection;  // shared with the thread that connects
 
 private:
+    void work(std::stop_token stop);
+
     std::shared_ptr<Connection> connection_;
     std::jthread giveUpInTime_;
+    std::deque<Shown> waiting_;  // under connection_->m
+    std::jthread worker_;
 };
 
 }  // namespace qql::app

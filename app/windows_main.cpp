@@ -23,13 +23,16 @@ int watchNotifying(front::WatchRequest request) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     Notifier notifier;
-    request.notify = [&](const std::string& summary, const std::string& body) {
-        notifier.show(QString::fromStdString(summary), QString::fromStdString(body));
+    request.notify = [&](std::vector<front::Notification> round) {
+        for (const front::Notification& n : round)
+            notifier.show({QString::fromStdString(n.key), QString::fromStdString(n.summary),
+                           QString::fromStdString(n.body)});
     };
     const int status = front::runWatch(request);
-    if (notifier.stillConnecting()) {
-        // Qt's bus thread is stuck on a bus that never answered, and Qt's exit code would wait
-        // for it: the watch's output is complete, so the process ends here.
+    if (notifier.stillWaitingOnTheBus()) {
+        // Qt's bus thread is stuck on a bus that never answered, or a call waits for a desktop
+        // that is slow to answer, and Qt's exit code would wait for it: the watch's output is
+        // complete, so the process ends here.
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(status);

@@ -39,9 +39,13 @@ constexpr OptionDef kJobs =
 constexpr OptionDef kEvery =
     {0,    "every",  "SECONDS", "asks again every SECONDS, 0.1 to 86400 (60 without it)"};
 constexpr OptionDef kNotify =
-    {0,    "notify", "",        "also shows a desktop notification for each change, through\n"
-                                "the freedesktop notification service (D-Bus); where there is\n"
-                                "none, it says so once and goes on without"};
+    {0,    "notify", "",        "also tells the desktop of each round's changes, through the\n"
+                                "freedesktop notification service (D-Bus): one notification a\n"
+                                "number for up to three, each replacing that number's last one,\n"
+                                "and one saying how many (naming the first three) for more; the\n"
+                                "watch never waits for the desktop, and one that is slow drops\n"
+                                "the oldest waiting notifications; where there is none, it says\n"
+                                "so once and goes on without"};
 constexpr OptionDef kOutput =
     {'o',  "",       "FILE",    "where the PNG goes (needed). - is standard output. A FILE that\n"
                                 "exists and is no regular file (a device such as /dev/null, a\n"

@@ -207,6 +207,47 @@ std::string timeStamp() {
     return std::string(time) + std::string(z.substr(0, 3)) + ":" + std::string(z.substr(3));
 }
 
+// The local time of day as a person reads it, 09:37:40.
+std::string clockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return time;
+}
+
+// A round's changes as the desktop shows them: one notification each for a few, and for more a
+// single one that says how many and names the first of them, as mail clients do.
+constexpr std::size_t kSingleNotificationsUpTo = 3;
+constexpr std::size_t kNamedInGroup = 3;
+
+std::string changeSummary(std::string_view label, Outcome o) {
+    return "QQ:" + std::string(label) +
+           std::string(o == Outcome::Online ? messages::kOnline : messages::kNotOnline);
+}
+
+struct Change {
+    std::string_view label;
+    Outcome outcome;
+};
+
+std::vector<Notification> notificationsOf(const std::vector<Change>& changes) {
+    const std::string time = clockTime();
+    std::vector<Notification> out;
+    if (changes.size() <= kSingleNotificationsUpTo) {
+        for (const Change& c : changes)
+            out.push_back({std::string(c.label), changeSummary(c.label, c.outcome), time});
+        return out;
+    }
+    std::string body;
+    for (std::size_t i = 0; i < kNamedInGroup; ++i)
+        body += changeSummary(changes[i].label, changes[i].outcome) + "\n";
+    body += "……\n" + time;
+    out.push_back({{}, std::to_string(changes.size()) + " 个号码的状态变了", std::move(body)});
+    return out;
+}
+
 // What the watch knows of one number.
 struct Watched {
     presence::Item item;
@@ -256,6 +297,7 @@ int runWatch(const WatchRequest& r) {
     for (bool first = true; !stopRequested && written; first = false) {
         const auto roundStart = std::chrono::steady_clock::now();
         std::size_t asked = 0, answered = 0;
+        std::vector<Change> changes;
         const bool whole = asker.ask(
             [&]() -> std::optional<Item> {
                 if (asked == watched.size()) return std::nullopt;
@@ -276,14 +318,11 @@ int runWatch(const WatchRequest& r) {
                 }
                 if (say && written) out.add(lineFor(w.item.label, a, r.format, timeStamp()));
                 written = !out.failed();
-                if (changed && r.notify)
-                    r.notify("QQ:" + std::string(w.item.label) +
-                                 std::string(a.outcome == Outcome::Online ? messages::kOnline
-                                                                          : messages::kNotOnline),
-                             timeStamp());
+                if (changed && r.notify) changes.push_back({w.item.label, a.outcome});
             },
             &stopRequested, [&] { return !out.behind(); });
         if (!whole) break;
+        if (!changes.empty() && r.notify) r.notify(notificationsOf(changes));
         sleepUntil(roundStart + r.every);
     }
     if (!out.close() || !written) {

@@ -23,13 +23,22 @@ struct StatusRequest {
 // 0 when every number was asked, 3 when some could not be.
 int runStatus(const StatusRequest& r);
 
+// One desktop notification; `key` names what it replaces: the number it tells of, or empty for the
+// one that tells of a whole round's changes.
+struct Notification {
+    std::string key;
+    std::string summary;
+    std::string body;
+};
+
 struct WatchRequest {
     std::vector<const char*> numbers;  // "-": the lines of standard input, read at the start
     std::size_t jobs;
     std::chrono::milliseconds every;
     Format format = Format::Text;
-    // Shows a desktop notification of a change (UTF-8); empty for none.
-    std::function<void(const std::string& summary, const std::string& body)> notify;
+    // Given the desktop notifications of each round that changed something, once the round is
+    // done (UTF-8); empty for none. It must not wait for the desktop.
+    std::function<void(std::vector<Notification>)> notify;
 };
 // Runs until SIGINT or SIGTERM, then gives 0; 1 when its output cannot be written or its input
 // read.

@@ -10,11 +10,16 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVirtualObject>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,20 +33,28 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum Phase { kOnline, kOffline, kError, kSilent };
+enum Phase { kOnline, kOffline, kError, kSilent, kFlipping };
 
 class Watch : public CommandLine {
 protected:
     void SetUp() override {
         CommandLine::SetUp();
-        // The number 7 answers as the phase says; 8 is online throughout.
+        // The number 7 answers as the phase says (flipping: the other way each time it is
+        // asked); 8 is online throughout; 21 to 29 answer as 7 did last, so that with one job at
+        // a time they all change in the round 7 changes in.
         server_.fallback([this](const test::Request& r) {
+            if (r.target.starts_with("/getonline?Type=1&2"))
+                return test::reply(200, last7_ ? "online[0]=1;" : "online[0]=0;");
             if (r.target != "/getonline?Type=1&7:") return test::reply(200, "online[0]=1;");
-            ++asked7_;
+            const int asked = ++asked7_;
             switch (phase_.load()) {
+                case kFlipping:
+                    return test::reply(200, asked % 2 ? "online[0]=1;" : "online[0]=0;");
                 case kOnline:
+                    last7_ = true;
                     return test::reply(200, "online[0]=1;");
                 case kOffline:
+                    last7_ = false;
                     return test::reply(200, "online[0]=0;");
                 case kError:
                     return test::reply(500, "online[0]=0;");
@@ -111,6 +124,7 @@ protected:
 
     std::atomic<int> phase_{kOnline};
     std::atomic<int> asked7_{0};
+    std::atomic<bool> last7_{true};
     QProcess tool_;
     QByteArray out_;
 };
@@ -211,19 +225,41 @@ TEST_F(Watch, AnOutageIsNoChange) {
 }
 
 // A notification service of the test's own, on a session bus of its own: it records what it is
-// asked to show.
+// asked to show, and answers at once, after a while or never.
 class FakeNotifications : public QDBusVirtualObject {
 public:
-    QStringList summaries;
+    struct Shown {
+        uint replacesId;
+        QString icon, summary, body;
+        QVariantMap hints;
+        uint id;  // what it answered
+    };
+    static constexpr int kNever = -1;
+    explicit FakeNotifications(int answerAfterMs = 0) : answerAfterMs_(answerAfterMs) {}
+
+    QList<Shown> shown;
+    QStringList summaries() const {
+        QStringList l;
+        for (const Shown& n : shown) l << n.summary;
+        return l;
+    }
     bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
-        if (m.member() == QStringLiteral("Notify") && m.arguments().size() == 8) {
-            summaries << m.arguments().at(3).toString();
-            bus.send(m.createReply(QVariant::fromValue(static_cast<uint>(summaries.size()))));
-            return true;
-        }
-        return false;
+        if (m.member() != QStringLiteral("Notify") || m.arguments().size() != 8) return false;
+        const QList<QVariant> a = m.arguments();
+        const uint id = 100 + static_cast<uint>(shown.size());
+        shown.push_back({a[1].toUInt(), a[2].toString(), a[3].toString(), a[4].toString(),
+                         qdbus_cast<QVariantMap>(a[6]), id});
+        const QDBusMessage reply = m.createReply(QVariant::fromValue(id));
+        if (answerAfterMs_ == 0)
+            bus.send(reply);
+        else if (answerAfterMs_ > 0)
+            QTimer::singleShot(answerAfterMs_, [bus, reply] { bus.send(reply); });
+        return true;
     }
     QString introspect(const QString&) const override { return {}; }
+
+private:
+    int answerAfterMs_;
 };
 
 class SessionBus {
@@ -247,34 +283,182 @@ private:
     QString address_;
 };
 
-TEST_F(Watch, NotifiesTheDesktopOfEachChangeOnly) {
-    const SessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon (package dbus-daemon) did not start";
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(bus.address(), QStringLiteral("fake"));
-    ASSERT_TRUE(connection.isConnected());
+// A private session bus with the fake service on it.
+class Desktop {
+public:
+    explicit Desktop(int answerAfterMs = 0) : fake(answerAfterMs) {
+        if (bus_.address().isEmpty()) return;
+        QDBusConnection c = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("fake"));
+        up_ = c.isConnected() &&
+              c.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake) &&
+              c.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~Desktop() {
+        QDBusConnection(QStringLiteral("fake"))
+            .unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    // Whether the service is on the bus; else why not.
+    bool up() const { return up_; }
+    QString address() const { return bus_.address(); }
+
     FakeNotifications fake;
-    ASSERT_TRUE(
-        connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &fake));
-    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
-    QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    start({"watch", "--notify", "--every", "0.1", "7"}, env);
+
+private:
+    SessionBus bus_;
+    bool up_ = false;
+};
+
+// The time of day a person reads.
+bool isClockTime(const QString& s) {
+    static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
+    return clock.match(s).hasMatch();
+}
+
+class WatchNotifying : public Watch {
+protected:
+    QProcessEnvironment notifyingEnv(const Desktop& desktop) {
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), desktop.address());
+        // Not installed: no icon of the tool in the data directories.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), file("data-home"));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), file("data"));
+        QDir().mkpath(file("runtime"));
+        QFile::setPermissions(file("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), file("runtime"));
+        return env;
+    }
+};
+
+TEST_F(WatchNotifying, TellsEachChangeOnlyReplacingTheNumbersLastNotification) {
+    const Desktop desktop;
+    ASSERT_TRUE(desktop.up()) << "dbus-daemon (package dbus-daemon) did not start";
+    start({"watch", "--notify", "--every", "0.1", "7"}, notifyingEnv(desktop));
     ASSERT_TRUE(waitLines(1));
     phase_ = kOffline;
-    ASSERT_TRUE(runUntil([&] { return fake.summaries.size() >= 1; }));
+    ASSERT_TRUE(runUntil([&] { return desktop.fake.shown.size() >= 1; }));
     phase_ = kError;
     ASSERT_TRUE(waitLines(3));
     phase_ = kOffline;  // back, as it was: no notification
     ASSERT_TRUE(waitLines(4));
     phase_ = kOnline;
-    ASSERT_TRUE(runUntil([&] { return fake.summaries.size() >= 2; }));
+    ASSERT_TRUE(runUntil([&] { return desktop.fake.shown.size() >= 2; }));
     ASSERT_TRUE(waitAsked(3));
     EXPECT_EQ(stop(), 0);
-    EXPECT_EQ(fake.summaries,
+    const auto& shown = desktop.fake.shown;
+    EXPECT_EQ(desktop.fake.summaries(),
               QStringList({QStringLiteral("QQ:7 [不在线或隐身]"), QStringLiteral("QQ:7 [在线]")}));
     EXPECT_TRUE(tool_.readAllStandardError().isEmpty());
-    connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].replacesId, 0u);
+    EXPECT_EQ(shown[1].replacesId, shown[0].id);
+    for (const auto& n : shown) {
+        EXPECT_TRUE(isClockTime(n.body)) << n.body.toStdString();
+        EXPECT_EQ(n.icon, QStringLiteral("qqlookup"));
+        EXPECT_EQ(n.hints.value(QStringLiteral("desktop-entry")).toString(),
+                  QStringLiteral("qqlookup"));
+    }
+}
+
+// The desktop finds an installed tool's icon by its name; a build that is not installed points
+// it at a file of the tool's own icon, readable by the user only.
+TEST_F(WatchNotifying, PointsAtAnIconFileOnlyWhenNoneIsInstalled) {
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed);
+        const Desktop desktop;
+        ASSERT_TRUE(desktop.up());
+        QProcessEnvironment env = notifyingEnv(desktop);
+        if (installed) {
+            QDir().mkpath(file("data/icons/hicolor/48x48/apps"));
+            QFile icon(file("data/icons/hicolor/48x48/apps/qqlookup.png"));
+            ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        }
+        phase_ = kOnline;
+        out_.clear();
+        start({"watch", "--notify", "--every", "0.1", "7"}, env);
+        ASSERT_TRUE(waitLines(1));
+        phase_ = kOffline;
+        ASSERT_TRUE(runUntil([&] { return desktop.fake.shown.size() >= 1; }));
+        EXPECT_EQ(stop(), 0);
+        const QVariantMap hints = desktop.fake.shown[0].hints;
+        EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(),
+                  QStringLiteral("qqlookup"));
+        if (installed) {
+            EXPECT_FALSE(hints.contains(QStringLiteral("image-path")));
+            continue;
+        }
+        const QUrl image(hints.value(QStringLiteral("image-path")).toString());
+        ASSERT_TRUE(image.isLocalFile()) << image.toString().toStdString();
+        QFile icon(image.toLocalFile());
+        EXPECT_TRUE(icon.fileName().startsWith(file("runtime")));
+        ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+        QFile embedded(QStringLiteral(QQLOOKUP_SOURCE_DIR "/assets/icon.ico"));
+        ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(icon.readAll(), embedded.readAll());
+        EXPECT_EQ(icon.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+                  QFileDevice::Permissions());
+    }
+}
+
+// More than a few numbers changing in one round make one notification that says how many and
+// names the first of them, replacing the round's last one; a few make one each.
+TEST_F(WatchNotifying, ARoundWithManyChangesGivesOneNotification) {
+    const Desktop desktop;
+    ASSERT_TRUE(desktop.up());
+    start({"watch", "--notify", "-j", "1", "--every", "0.1", "7", "21", "22", "23", "24"},
+          notifyingEnv(desktop));
+    ASSERT_TRUE(waitLines(5));
+    phase_ = kOffline;
+    ASSERT_TRUE(runUntil([&] { return desktop.fake.shown.size() >= 1; }));
+    phase_ = kOnline;
+    ASSERT_TRUE(runUntil([&] { return desktop.fake.shown.size() >= 2; }));
+    ASSERT_TRUE(waitAsked(3));
+    EXPECT_EQ(stop(), 0);
+    const auto& shown = desktop.fake.shown;
+    ASSERT_EQ(shown.size(), 2) << desktop.fake.summaries().join(u',').toStdString();
+    for (const auto& [n, word] : {std::pair{0, QStringLiteral(" [不在线或隐身]")},
+                                  std::pair{1, QStringLiteral(" [在线]")}}) {
+        EXPECT_EQ(shown[n].summary, QStringLiteral("5 个号码的状态变了"));
+        const QStringList body = shown[n].body.split(u'\n');
+        ASSERT_EQ(body.size(), 5) << shown[n].body.toStdString();
+        EXPECT_EQ(body.mid(0, 4), QStringList({"QQ:7" + word, "QQ:21" + word, "QQ:22" + word,
+                                               QStringLiteral("……")}));
+        EXPECT_TRUE(isClockTime(body[4])) << body[4].toStdString();
+    }
+    EXPECT_EQ(shown[0].replacesId, 0u);
+    EXPECT_EQ(shown[1].replacesId, shown[0].id);
+}
+
+// A desktop slow to answer, or silent, holds up no round: the lines of a number that changes
+// every round come as often as without notifications.
+TEST_F(WatchNotifying, ASlowOrSilentServiceDoesNotSlowTheRounds) {
+    constexpr int kSlowMs = 2000;
+    // Lines in the time two slow answers take, after the first line.
+    const auto linesIn = [&](const QStringList& args, const QProcessEnvironment& env) {
+        out_.clear();
+        phase_ = kFlipping;
+        start(args, env);
+        EXPECT_TRUE(waitLines(1));
+        const int before = static_cast<int>(lines().size());
+        QElapsedTimer clock;
+        clock.start();
+        runUntil([&] { return clock.elapsed() >= 2 * kSlowMs; });
+        const int n = static_cast<int>(lines().size()) - before;
+        EXPECT_EQ(stop(), 0);
+        return n;
+    };
+    const int without = linesIn({"watch", "--every", "0.1", "7"}, environment());
+    for (const int answerAfterMs : {kSlowMs, FakeNotifications::kNever}) {
+        SCOPED_TRACE(answerAfterMs);
+        const Desktop desktop(answerAfterMs);
+        ASSERT_TRUE(desktop.up());
+        const int with =
+            linesIn({"watch", "--notify", "--every", "0.1", "7"}, notifyingEnv(desktop));
+        EXPECT_GE(with, 10);
+        EXPECT_GE(with, without / 2) << "without --notify: " << without;
+        EXPECT_GE(desktop.fake.shown.size(), 1);
+    }
 }
 
 TEST_F(Watch, WithoutANotificationServiceSaysSoOnceAndGoesOn) {
