@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "lookup/addresses.h"
+#include "lookup/ascii.h"
 #include "lookup/gbk.h"
 
 namespace qql::front {
@@ -15,18 +16,7 @@ Text numberText(std::string_view argument) {
 }
 
 std::string printable(std::string_view argument) {
-    std::string out;
-    for (const char c : argument) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return ascii::escaped(argument, false);
 }
 
 presence::Item presenceItem(std::string_view number) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace qql::ascii {
@@ -38,6 +40,23 @@ constexpr std::string_view trim(std::string_view s, std::string_view space = kHe
 
 constexpr bool endsWithNoCase(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && equalsNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The bytes on one line as a message shows them: control bytes (and, with `highBytesToo`, every
+// byte of 0x80 and above) as \xNN, the rest as they are.
+inline std::string escaped(std::string_view bytes, bool highBytesToo) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || (highBytesToo && b >= 0x80)) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace qql::ascii

@@ -29,23 +29,6 @@ std::string_view withoutComment(std::string_view line) {
     return line;
 }
 
-// The bytes as a report shows them, on one line and readable: control characters and bytes
-// outside ASCII as \xNN.
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F) {
-            out += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 bool isNameChar(char c) {
     return ascii::isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_';
 }
@@ -133,7 +116,7 @@ std::optional<std::string> valueFault(Kind kind, std::string_view v) {
         if (c == '\r') return "a carriage return (CR) in the value";
         if (c == ' ' || c == '\t') return "a space in the value";
         if (b < 0x20 || b >= 0x7F)
-            return "a byte that is not printable ASCII (" + escaped(v.substr(i, 1)) +
+            return "a byte that is not printable ASCII (" + ascii::escaped(v.substr(i, 1), true) +
                    ") in the value";
     }
     switch (kind) {
@@ -242,7 +225,8 @@ FileValues parseFile(std::string_view content, std::string_view name, const Repo
             std::string known;
             for (const Definition& d : definitions())
                 known.append(known.empty() ? "" : ", ").append(d.fileName);
-            bad("no setting called '" + escaped(key.substr(0, 64)) + "' (there are " + known + ")");
+            bad("no setting called '" + ascii::escaped(key.substr(0, 64), true) + "' (there are " +
+                known + ")");
             continue;
         }
         const auto slot = static_cast<std::size_t>(n->key);
