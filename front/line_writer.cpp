@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "front/output.h"
 
 namespace qql::front {
 
@@ -21,8 +22,7 @@ bool LineWriter::close() {
 
 std::string LineWriter::failure() const {
     const std::lock_guard lock(mutex_);
-    if (!failed_) return {};
-    return std::string("cannot write to standard output: ") + std::strerror(error_);
+    return failed_ ? outputFailure(error_) : std::string();
 }
 
 void LineWriter::add(std::string_view lines) {

@@ -32,8 +32,11 @@ bool flushOut() {
 }
 
 std::string outputFailure() {
-    if (firstError == 0) return {};
-    return std::string("cannot write to standard output: ") + std::strerror(firstError);
+    return firstError == 0 ? std::string() : outputFailure(firstError);
+}
+
+std::string outputFailure(int error) {
+    return std::string("cannot write to standard output: ") + std::strerror(error);
 }
 
 }  // namespace qql::front

@@ -13,5 +13,7 @@ bool writeOut(std::string_view text);
 bool flushOut();
 // "cannot write to standard output: No space left on device" once a write has failed, else empty.
 std::string outputFailure();
+// The same message for a write that failed with `error` (an errno).
+std::string outputFailure(int error);
 
 }  // namespace qql::front
