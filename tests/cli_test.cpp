@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include "tests/cli_fixture.h"
 #include "tests/picture_fixtures.h"
 #include "tests/support/loopback.h"
+#include "tests/support/no_unnamed_files.h"
 
 namespace qql {
 namespace {
@@ -618,29 +620,59 @@ TEST_F(CommandLine, ShowWritesTheFirstFrameAsPng) {
 }
 
 // A file replaced whole keeps its permissions; a new one gets what the umask leaves of
-// rw-rw-rw-, as with any program that makes a file.
+// rw-rw-rw-, as with any program that makes a file. The same where the file system cannot make a
+// file without a name, and the bytes go under a temporary name first.
 TEST_F(CommandLine, ShowKeepsThePermissionsOfTheFileItReplaces) {
     server_.route("/42/10/00", test::reply(200, asString(twoFrameGif())));
     const QStringList show{QStringLiteral("show"), QStringLiteral("-o")};
     const QByteArray kept = file("kept.png").toLocal8Bit();
-    QFile old(file("kept.png"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.close();
-    ASSERT_EQ(::chmod(kept.constData(), 0640), 0);
-    const mode_t mask = ::umask(027);
-    const Outcome replaced = run(show + QStringList{file("kept.png"), "42"});
-    const Outcome made = run(show + QStringList{file("new.png"), "42"});
-    ::umask(mask);
-    EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
-    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
-    struct stat st {};
-    ASSERT_EQ(::stat(kept.constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_GT(st.st_size, 8);
-    ASSERT_EQ(::stat(file("new.png").toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              (QStringList{QStringLiteral("kept.png"), QStringLiteral("new.png")}));
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "through a named temporary" : "through an unnamed file");
+        QFile::remove(file("new.png"));
+        QFile old(file("kept.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        ASSERT_EQ(::chmod(kept.constData(), 0640), 0);
+        if (named)
+            inChild_ = [] {
+                if (!test::refuseUnnamedFiles()) ::_exit(98);
+            };
+        const mode_t mask = ::umask(027);
+        const Outcome replaced = run(show + QStringList{file("kept.png"), "42"});
+        const Outcome made = run(show + QStringList{file("new.png"), "42"});
+        ::umask(mask);
+        EXPECT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+        EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(kept.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_GT(st.st_size, 8);
+        ASSERT_EQ(::stat(file("new.png").toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{QStringLiteral("kept.png"), QStringLiteral("new.png")}));
+    }
+}
+
+// What the cases through a named temporary stand on: with the filter in place no file without a
+// name can be made, as on a file system that has none, while other opens go on.
+TEST_F(CommandLine, TheFilterStandsForAFileSystemWithoutUnnamedFiles) {
+    const QByteArray folder = dir_.path().toLocal8Bit();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!test::refuseUnnamedFiles()) ::_exit(2);
+        const int unnamed = ::open(folder.constData(), O_TMPFILE | O_WRONLY, 0600);
+        if (unnamed >= 0 || errno != EOPNOTSUPP) ::_exit(3);
+        const int named = ::open((folder + "/named").constData(), O_CREAT | O_WRONLY, 0600);
+        ::_exit(named >= 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: no filter, 3: the unnamed file was made, 4: the named not";
 }
 
 // A picture whose PNG is some megabytes: noise, which no compression makes small.
@@ -672,6 +704,7 @@ struct Unwritten {
     QString target;      // relative to the test's folder unless absolute
     const char* says;
     Around around = Around::Nothing;
+    bool named = false;  // on a file system that cannot make a file without a name
 };
 
 class ShowWritesNothing : public CommandLine, public ::testing::WithParamInterface<Unwritten> {};
@@ -713,6 +746,11 @@ TEST_P(ShowWritesNothing, AndSaysWhyWithStatus1) {
             ASSERT_TRUE(QFile::link(QStringLiteral("la"), file("lb")));
             break;
     }
+    if (c.named)
+        inChild_ = [around = inChild_] {
+            if (around) around();
+            if (!test::refuseUnnamedFiles()) ::_exit(98);
+        };
     const auto entries = [&] {
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -747,13 +785,20 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritten{"FolderInTheWay", asString(twoFrameGif()), QStringLiteral("."), "cannot write"},
         Unwritten{"FileSizeLimit", noisyBmp(), QStringLiteral("old.png"), "File too large",
                   Around::FileSizeLimit},
+        Unwritten{"FileSizeLimitThroughANamedTemporary", noisyBmp(), QStringLiteral("old.png"),
+                  "File too large", Around::FileSizeLimit, true},
+        Unwritten{"MissingFolderThroughANamedTemporary", asString(twoFrameGif()),
+                  QStringLiteral("no/such/shot.png"), "cannot write", Around::Nothing, true},
         Unwritten{"ReadOnlyFile", asString(twoFrameGif()), QStringLiteral("old.png"),
                   "Permission denied", Around::ReadOnlyFile},
         Unwritten{"LinkLoop", asString(twoFrameGif()), QStringLiteral("la"),
                   "Too many levels of symbolic links", Around::LinkLoop}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ShowEndedBy : public CommandLine, public ::testing::WithParamInterface<int> {};
+// Where the file system cannot make a file without a name, the bytes go under a temporary name
+// beside the place: it must never outlive the command either.
+class ShowEndedBy : public CommandLine,
+                    public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 // A signal that ends show while it writes leaves the old file or the whole new one, and no other.
 TEST_P(ShowEndedBy, LeavesNoTemporaryFile) {
@@ -762,8 +807,13 @@ TEST_P(ShowEndedBy, LeavesNoTemporaryFile) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("before");
     old.close();
+    const auto [signal, named] = GetParam();
     QProcess p;
     p.setProcessEnvironment(environment());
+    if (named)
+        p.setChildProcessModifier([] {
+            if (!test::refuseUnnamedFiles()) ::_exit(98);
+        });
     p.start(QStringLiteral(QQLOOKUP_EXE), {"show", "-o", file("old.png"), "42"});
     ASSERT_TRUE(p.waitForStarted());
     // Signalled as soon as it has a file open in the folder.
@@ -775,7 +825,7 @@ TEST_P(ShowEndedBy, LeavesNoTemporaryFile) {
         if (!writing) ::usleep(500);
     }
     EXPECT_TRUE(writing);
-    ::kill(static_cast<pid_t>(p.processId()), GetParam());
+    ::kill(static_cast<pid_t>(p.processId()), signal);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("old.png")});
@@ -784,8 +834,13 @@ TEST_P(ShowEndedBy, LeavesNoTemporaryFile) {
     EXPECT_TRUE(now == "before" || !QImage::fromData(now, "PNG").isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ShowEndedBy, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Int" : "Term"; });
+INSTANTIATE_TEST_SUITE_P(Signals, ShowEndedBy,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == SIGINT ? "Int"
+                                                                                  : "Term") +
+                                    (std::get<1>(info.param) ? "ThroughANamedTemporary" : "");
+                         });
 
 // Every name the file system takes is a name show writes to, one that is there already too.
 TEST_F(CommandLine, ShowWritesUnderTheLongestNames) {
