@@ -81,7 +81,10 @@ RendererMemoryBound::RendererMemoryBound(QWebEnginePage* page) : QObject(page), 
     // The engine does not say when a page gets its renderer (renderProcessPidChanged stays
     // silent), and a page may change renderers as it navigates: each look asks which it is. A
     // view has none before its first load.
-    connect(page, &QWebEnginePage::loadStarted, &timer_, qOverload<>(&QTimer::start));
+    // Started once: a page that loads again and again must not put the next look off.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        if (!timer_.isActive()) timer_.start();
+    });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
             &RendererMemoryBound::closeProcess);
 }
