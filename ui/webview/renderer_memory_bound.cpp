@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <optional>
 
+#include "ui/webview/helper_reaper.h"
+
 namespace qql::ui {
 
 namespace {
 
-// Often enough that a page allocating as fast as it can (3 GB a second on a desktop of 2024)
+// Often enough that a page allocating as fast as it can (some 3 GB a second on a current desktop)
 // passes the bound by a few hundred MB at most; each look is one read of a small file.
 constexpr int kEveryMs = 100;
-// The kernel's short name of the engine's helper (its first 15 characters).
-constexpr QByteArrayView kHelperName = "QtWebEngineProc";
 // Renderers are the zygote's children, or its helper's where the sandbox is on.
 constexpr int kMaxGenerations = 4;
 
@@ -56,8 +56,8 @@ bool isOurHelper(int process) {
     long long parent = self->parent;
     for (int i = 0; i < kMaxGenerations && parent > 1; ++i) {
         if (parent == ::getpid()) return true;
-        const std::optional<Stat> up =
-            readStat(AT_FDCWD, QByteArray("/proc/" + QByteArray::number(parent) + "/stat"));
+        const std::optional<Stat> up = readStat(
+            AT_FDCWD, QByteArray("/proc/" + QByteArray::number(parent) + "/stat").constData());
         if (!up) return false;
         parent = up->parent;
     }
