@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -42,6 +44,7 @@
 #include "ui/web_view.h"
 #include "ui/webview/drawing.h"
 #include "ui/webview/loader.h"
+#include "ui/webview/renderer_memory_bound.h"
 
 namespace qql {
 namespace {
@@ -81,6 +84,15 @@ constexpr char kHogBody[] = R"(<title>hog</title></head><body><script>
 const kept = [];
 for (;;) kept.push(new Array(1000000).fill(0.5));
 </script></body></html>)";
+// A page that keeps memory outside its script heap without end, each page of it touched.
+constexpr char kBuffersBody[] = R"(<title>buffers</title></head><body><script>
+const kept = [];
+for (;;) {
+  const b = new Uint8Array(16 << 20);
+  for (let i = 0; i < b.length; i += 4096) b[i] = 1;
+  kept.push(b);
+}
+</script></body></html>)";
 constexpr char kFollowedBody[] = R"(<title>followed</title></head><body>followed</body></html>)";
 
 test::Answer page(const char* body) {
@@ -94,6 +106,7 @@ test::Answer pages(const test::Request& r) {
     if (r.target == "/followed") return page(kFollowedBody);
     if (r.target == "/console") return page(kConsoleBody);
     if (r.target == "/hog") return page(kHogBody);
+    if (r.target == "/buffers") return page(kBuffersBody);
     return test::reply(404, "not found");
 }
 
@@ -134,6 +147,46 @@ std::size_t countTarget(std::string_view target) {
 
 bool waitForTarget(std::string_view target, std::size_t n = 1) {
     return QTest::qWaitFor([&] { return countTarget(target) >= n; }, 20000);
+}
+
+// The children of a process, each with its command line and whether it has ended unreaped.
+struct Child {
+    qint64 pid;
+    QByteArray commandLine;
+    bool zombie;
+};
+std::vector<Child> childrenOf(qint64 pid) {
+    std::vector<Child> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& c : children.readAll().split(' ')) {
+            if (c.trimmed().isEmpty()) continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(c.trimmed())));
+            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.trimmed())));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QByteArray args = cmd.open(QIODevice::ReadOnly) ? cmd.readAll() : QByteArray();
+            out.push_back({c.trimmed().toLongLong(), args,
+                           close > 0 && line.size() > close + 2 && line[close + 2] == 'Z'});
+        }
+    }
+    return out;
+}
+
+// The largest resident set among a process and its descendants, in bytes.
+std::int64_t largestResident(qint64 pid) {
+    std::int64_t largest = 0;
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (statm.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        if (fields.size() > 1) largest = fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE);
+    }
+    for (const Child& c : childrenOf(pid))
+        if (!c.zombie) largest = std::max(largest, largestResident(c.pid));
+    return largest;
 }
 
 // Real pointer events, through the X server, at a point of a widget.
@@ -687,18 +740,42 @@ TEST_F(WebWindows, WebViewSettingsAreAppliedAtCreation) {
     EXPECT_EQ(countTarget("/offline"), 0u);
 }
 
-// A page that uses up its script heap ends its own renderer, not the tool: its window says the
-// page stopped, and opened again it loads anew.
+// A page that uses up its script heap, or keeps memory outside it without end, ends its own
+// renderer, not the tool, and none of the tool's processes takes much more than the renderer's
+// bound meanwhile: its window says the page stopped, and opened again it loads anew.
 TEST_F(WebWindows, APageThatUsesUpItsMemoryStopsAloneAndComesBack) {
-    QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
-    ASSERT_NE(view, nullptr);
-    qobject_cast<ui::WebView*>(view)->setAddress(QByteArray::fromStdString(server->url("/hog")));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return caption(view) == QStringLiteral("网页已停止运行"); }, 60000))
-        << caption(view).toStdString();
-    EXPECT_TRUE(closeByEsc(WindowId::Pet));
-    EXPECT_NE(openPage("按钮2", WindowId::Pet, QStringLiteral("pet")), nullptr);
-    EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    // What a page may add between two looks at its renderer, and the engine's own processes.
+    constexpr std::int64_t kSlack = std::int64_t{512} << 20;
+    // Where the test gives up at once, so that a page that is not stopped cannot take the
+    // machine's memory.
+    constexpr std::int64_t kGiveUp = ui::kRendererMemoryBound + (std::int64_t{1} << 30);
+    const struct {
+        const char* path;
+        const char* what;
+    } cases[] = {
+        {"/hog", "script heap"},
+        {"/buffers", "array buffers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* view = openPage("按钮2", WindowId::Pet, QStringLiteral("pet"));
+        ASSERT_NE(view, nullptr);
+        qobject_cast<ui::WebView*>(view)->setAddress(
+            QByteArray::fromStdString(server->url(c.path)));
+        std::int64_t largest = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                largest = std::max(largest, largestResident(QCoreApplication::applicationPid()));
+                return caption(view) == QStringLiteral("网页已停止运行") || largest > kGiveUp;
+            },
+            60000));
+        EXPECT_EQ(caption(view).toStdString(), "网页已停止运行");
+        EXPECT_LE(largest, ui::kRendererMemoryBound + kSlack) << largest / (1 << 20) << " MiB";
+        ASSERT_NE(shell.window(WindowId::Main), nullptr);
+        EXPECT_TRUE(closeByEsc(WindowId::Pet));
+        EXPECT_NE(openPage("按钮2", WindowId::Pet, QStringLiteral("pet")), nullptr);
+        EXPECT_TRUE(closeByEsc(WindowId::Pet));
+    }
 }
 
 struct FlagsCase {
@@ -1187,33 +1264,6 @@ TEST(ToolProcess, UnderLimitsTheEngineCannotLiveWithTheToolGoesOnWithoutIt) {
         };
         expectCleanExit(test::runTool(options));
     }
-}
-
-// The children of a process, each with its command line and whether it has ended unreaped.
-struct Child {
-    qint64 pid;
-    QByteArray commandLine;
-    bool zombie;
-};
-std::vector<Child> childrenOf(qint64 pid) {
-    std::vector<Child> out;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task) + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& c : children.readAll().split(' ')) {
-            if (c.trimmed().isEmpty()) continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(c.trimmed())));
-            QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(c.trimmed())));
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray line = stat.readAll();
-            const qsizetype close = line.lastIndexOf(')');
-            const QByteArray args = cmd.open(QIODevice::ReadOnly) ? cmd.readAll() : QByteArray();
-            out.push_back({c.trimmed().toLongLong(), args,
-                           close > 0 && line.size() > close + 2 && line[close + 2] == 'Z'});
-        }
-    }
-    return out;
 }
 
 // An engine helper killed from outside is reaped, and the tool goes on and ends cleanly.

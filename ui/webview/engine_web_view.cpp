@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ui/webview/page_dialogs.h"
+#include "ui/webview/renderer_memory_bound.h"
 
 namespace qql::ui {
 
@@ -113,6 +114,8 @@ EngineWebView::EngineWebView(const WebViewSettings& settings, QWidget* parent)
     const int size = std::clamp(settings.fontSize, 0, static_cast<int>(kZoom.size()) - 1);
     page->setZoomFactor(kZoom[static_cast<std::size_t>(size)]);
     setPage(page);
+    // What the page keeps outside its script heap is bounded as well (the engine bounds only that).
+    new RendererMemoryBound(page);
     // A page whose renderer died (its memory used up, killed) is replaced by a word that it
     // stopped; the window opened again loads it anew.
     connect(page, &QWebEnginePage::renderProcessTerminated, this,

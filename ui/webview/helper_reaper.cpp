@@ -10,8 +10,6 @@ namespace qql::ui {
 namespace {
 
 constexpr int kEveryMs = 2000;
-// The kernel's short name of the helper (its first 15 characters).
-constexpr QByteArrayView kHelperName = "QtWebEngineProc";
 
 // Whether the process has ended and is a helper of the engine: "PID (NAME) Z ..." in its stat.
 bool endedHelper(const QByteArray& pid) {

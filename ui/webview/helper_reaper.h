@@ -4,10 +4,14 @@
 // child of the tool is touched (the opener and Qt wait for their own).
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QTimer>
 
 namespace qql::ui {
+
+// The kernel's short name of the engine's helper processes (their first 15 characters).
+inline constexpr QByteArrayView kHelperName = "QtWebEngineProc";
 
 class HelperReaper : public QObject {
 public:
