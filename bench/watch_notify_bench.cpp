@@ -6,14 +6,15 @@
 // whose answer for a number flips on every request for it (support/flipping_server.h).
 //
 // Rounds are counted from the requests the presence service answered, divided by the number of
-// numbers, over 10 s that begin once two rounds are done (start-up, the windows library's loading
-// and the bus connection are left out: they are paid once, not per round). The requests are what
-// a round does; the lines the tool prints come from a writer behind the rounds and may lag them,
-// and counting them would put the benchmark's reading of them into the figure. The two sides
-// run in turns, four 10-s runs each, the order reversed every other pair; the figures are the
-// medians. Also the notifications the service got per round: a slow service caps them at four a
-// second, so this shows what a user's desktop is sent (grouped ones, not one per change), while
-// that a round's changes are grouped at all is the tests' to check.
+// numbers, over 10 s that begin once the first round's requests are all answered: the start and
+// the windows library's loading are paid once, not per round, and are left out; the first round
+// has no changes, so every notification falls in the window, and so does the connecting to the
+// bus, which goes on beside the rounds. The requests are what a round does; the lines the tool
+// prints come from a writer behind the rounds and may lag them, and counting them would put the
+// benchmark's reading of them into the figure. The two sides run in turns, four 10-s runs each,
+// the order reversed every other pair; the figures are the medians. Also the notifications the
+// service got per round, with how many of them were one for all the numbers at once: what a
+// user's desktop is sent while it is this slow (at most four a second get through it).
 //
 // Left out: a real desktop's daemon (its drawing, its own slowing as notifications pile up), and
 // a service that never answers (the tests check that one does not slow the rounds either).
@@ -249,12 +250,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // One run of a side: the rounds it completes in a second over the window, after two rounds.
+    // One run of a side: the rounds it completes in a second over the window, after the first.
     const auto measure = [&](bool notify) -> std::optional<Measured> {
         const std::uint64_t base = server.answered();
         const Running watch(argvOf(notify), env);
         if (!watch.started() ||
-            !waitFor([&] { return server.answered() - base >= 2 * std::uint64_t{kNumbers}; }))
+            !waitFor([&] { return server.answered() - base >= std::uint64_t{kNumbers}; }))
             return std::nullopt;
         const std::uint64_t from = server.answered();
         const BusyNotifications::Count before = desktop.count();
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
         for (const bool notify : {pair % 2 == 0, pair % 2 != 0}) {
             const std::optional<Measured> m = measure(notify);
             if (!m) {
-                std::printf("watch benchmark: %s did not complete two rounds FAILED\n",
+                std::printf("watch benchmark: %s did not complete a round FAILED\n",
                             notify ? "watch --notify" : "watch");
                 return 1;
             }
