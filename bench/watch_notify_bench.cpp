@@ -29,7 +29,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -47,6 +46,7 @@
 
 #include "bench/support/flipping_server.h"
 #include "bench/support/spawn.h"
+#include "tests/support/session_bus.h"
 
 namespace {
 
@@ -62,29 +62,6 @@ constexpr double kGoal = 0.95;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kConnection = QStringLiteral("busy-desktop");
-
-// A private session bus: dbus-daemon, ended with this.
-class SessionBus {
-public:
-    SessionBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    SessionBus(const SessionBus&) = delete;
-    SessionBus& operator=(const SessionBus&) = delete;
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 // A notification service as busy as a desktop's daemon can get: the calls wait their turn, and
 // each takes kAnswerAfter. Qt hands it the calls on the thread it lives on (started here), and
@@ -217,7 +194,7 @@ int main(int argc, char** argv) {
         ::unsetenv(name);
     QCoreApplication app(argc, argv);
     const qql::bench::FlippingServer server;
-    const SessionBus bus;
+    const qql::test::SessionBus bus;
     BusyNotifications desktop(QString::number(kNumbers) + QLatin1Char(' '));
     if (bus.address().isEmpty() || !desktop.serve(bus.address())) {
         std::printf("watch --notify benchmark: no private session bus (dbus-daemon) FAILED\n");
