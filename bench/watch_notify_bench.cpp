@@ -16,12 +16,14 @@
 // service got per round, with how many of them were one for all the numbers at once: what a
 // user's desktop is sent while it is this slow (at most four a second get through it).
 //
-// Left out: a real desktop's daemon (its drawing, its own slowing as notifications pile up), and
-// a service that never answers (the tests check that one does not slow the rounds either).
+// Both sides are held to 10 rounds a second by `--every 0.1`, and a round of 1000 numbers takes
+// most of that 0.1 s on loopback: a wait of more than about 10 ms a round shows, how far the tool
+// could run ahead of that pace does not. Left out: a real desktop's daemon (its drawing, its own
+// slowing as notifications pile up), and a service that never answers (the tests check that one
+// does not slow the rounds either).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +183,16 @@ bool waitFor(Done done) {
     return done();
 }
 
+// A folder of the benchmark's own, removed with this however the benchmark ends.
+struct Scratch {
+    fs::path path =
+        fs::temp_directory_path() / ("qqlookup-watch-bench-" + std::to_string(::getpid()));
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 struct Measured {
     double rounds = 0;
     double roundsPerSecond = 0;
@@ -200,8 +212,8 @@ int main(int argc, char** argv) {
         std::printf("watch --notify benchmark: no private session bus (dbus-daemon) FAILED\n");
         return 1;
     }
-    const fs::path tmp =
-        fs::temp_directory_path() / ("qqlookup-watch-bench-" + std::to_string(::getpid()));
+    const Scratch scratch;
+    const fs::path& tmp = scratch.path;
     fs::create_directories(tmp / "config/qqlookup");
     fs::create_directories(tmp / "runtime");
     fs::permissions(tmp / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -263,7 +275,6 @@ int main(int argc, char** argv) {
             got.grouped += m->got.grouped;
         }
     }
-    fs::remove_all(tmp);
 
     const double ours = qql::bench::median(with), base = qql::bench::median(without);
     const double ratio = ours / base;
