@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "tests/cli_fixture.h"
+#include "tests/support/session_bus.h"
 
 namespace qql {
 namespace {
@@ -262,27 +263,6 @@ private:
     int answerAfterMs_;
 };
 
-class SessionBus {
-public:
-    SessionBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-        if (daemon_.waitForStarted(5000) && daemon_.waitForReadyRead(5000))
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~SessionBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
 // A private session bus with the fake service on it.
 class Desktop {
 public:
@@ -296,6 +276,7 @@ public:
     ~Desktop() {
         QDBusConnection(QStringLiteral("fake"))
             .unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
     }
     // Whether the service is on the bus; else why not.
     bool up() const { return up_; }
@@ -304,7 +285,7 @@ public:
     FakeNotifications fake;
 
 private:
-    SessionBus bus_;
+    test::SessionBus bus_;
     bool up_ = false;
 };
 
