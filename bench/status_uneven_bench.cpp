@@ -11,9 +11,9 @@
 // the tool, which prints in input order, should take no longer (goal <= 1.10 the peer's time).
 // The combinations are 1,000 numbers at -j 16 and -j 256 and 10,000 at -j 256 on every service,
 // and 10,000 at -j 16 on the fast one. 10,000 at -j 16 on the slow and holding services is left
-// out: there nearly all 16 slots wait on late numbers at any moment, for either side, so one run
-// takes about 15 s (slow) and 20 s (holding), and a round of both sides alone would take longer
-// than the rest of the program.
+// out: there nearly all 16 slots wait on late numbers at any moment, for either side alike, so
+// one run takes about 14 s (slow) and 21 s (holding) on this machine, and their rounds alone
+// would take longer than the rest of the program.
 // Then the latency of `status -` itself: standard input a pipe kept open, one number written, the
 // time until its line can be read from standard output (a pipe), then the next, at -j 16 and
 // -j 256, against a fast service (goal: median <= 5 ms); beside it, for reference only, a `curl`
