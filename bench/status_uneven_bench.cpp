@@ -277,6 +277,10 @@ int main() {
     const fs::path tmp =
         fs::temp_directory_path() / ("qqlookup-status-uneven-" + std::to_string(::getpid()));
     fs::create_directories(tmp);
+    struct Remove {  // however the program ends
+        fs::path dir;
+        ~Remove() { fs::remove_all(dir); }
+    } remove{tmp};
     for (const int count : kCounts) {
         std::ofstream numbers(tmp / ("numbers" + std::to_string(count)));
         for (int i = 0; i < count; ++i) numbers << kFirstNumber + i << "\n";
@@ -370,6 +374,5 @@ int main() {
     qql::bench::interleave({&curl}, kCurlRuns, {}, seed);
     std::printf("%-62s median %.2f ms  goal (none)\n", "status -: for reference, a curl per number",
                 qql::bench::median(curl.seconds) * 1000);
-    fs::remove_all(tmp);
     return failed ? 1 : 0;
 }
