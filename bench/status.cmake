@@ -1,5 +1,6 @@
 # status of 1000 numbers against curl --parallel and a plain libcurl-multi client, on a fast
-# loopback server; show against curl | convert and convert 'f.gif[0]'.
+# loopback server; status against that client where 1 % of the answers are late or never come, and
+# the latency of one number through `status -`; show against curl | convert and convert 'f.gif[0]'.
 add_library(qql_bench_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/fast_server.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/support/spawn.cpp)
 target_include_directories(qql_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
@@ -9,6 +10,9 @@ target_link_libraries(status_multi_peer PRIVATE CURL::libcurl qql_warnings)
 add_executable(status_bench status_bench.cpp)
 target_link_libraries(status_bench PRIVATE qql_bench_support qql_warnings)
 add_dependencies(status_bench qqlookup status_multi_peer)
+add_executable(status_uneven_bench status_uneven_bench.cpp)
+target_link_libraries(status_uneven_bench PRIVATE qql_bench_support qql_warnings)
+add_dependencies(status_uneven_bench qqlookup status_multi_peer)
 add_executable(show_bench show_bench.cpp support/sample_pictures.cpp
                ${CMAKE_SOURCE_DIR}/tests/picture_fixtures.cpp)
 target_link_libraries(show_bench PRIVATE qql_bench_support qql_picture Qt6::Gui JPEG::JPEG GIF::GIF qql_warnings)

@@ -8,19 +8,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace qql::bench {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Connection {
+    std::uint64_t serial = 0;  // tells it from a later connection on the same descriptor
     std::string in;
     const std::string* out = nullptr;
     std::size_t sent = 0;
+    bool waiting = false;  // its answer is late, or held
 };
+
+// An answer that falls due: the connection's descriptor and serial.
+using Due = std::multimap<Clock::time_point, std::pair<int, std::uint64_t>>;
+
+// What epoll_wait may sleep: until the first answer falls due, rounded up to whole ms.
+int sleepFor(const Due& due) {
+    if (due.empty()) return -1;
+    const auto left = due.begin()->first - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
 
 }  // namespace
 
@@ -30,7 +48,11 @@ std::string FastServer::answer(const std::string& body, const std::string& type)
 }
 
 FastServer::FastServer(std::map<std::string, std::string> routes, std::string fallback)
-    : routes_(std::move(routes)), fallback_(std::move(fallback)) {
+    : FastServer(std::move(routes), std::move(fallback), {}) {}
+
+FastServer::FastServer(std::map<std::string, std::string> routes, std::string fallback,
+                       Lateness late)
+    : routes_(std::move(routes)), fallback_(std::move(fallback)), late_(std::move(late)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -65,6 +87,8 @@ FastServer::~FastServer() {
 
 void FastServer::loop() {
     std::unordered_map<int, Connection> connections;
+    std::uint64_t serials = 0;
+    Due due;
     const auto drop = [&](int fd) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
         ::close(fd);
@@ -89,7 +113,7 @@ void FastServer::loop() {
     };
     epoll_event events[256];
     for (;;) {
-        const int ready = ::epoll_wait(epoll_, events, 256, -1);
+        const int ready = ::epoll_wait(epoll_, events, 256, sleepFor(due));
         for (int i = 0; i < ready; ++i) {
             const int fd = events[i].data.fd;
             if (fd == wake_) {
@@ -101,7 +125,7 @@ void FastServer::loop() {
                     const int client =
                         ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (client < 0) break;
-                    connections[client];
+                    connections[client].serial = ++serials;
                     epoll_event e{};
                     e.events = EPOLLIN;
                     e.data.fd = client;
@@ -110,7 +134,7 @@ void FastServer::loop() {
                 continue;
             }
             Connection& c = connections[fd];
-            if (c.out != nullptr) {
+            if (c.out != nullptr && !c.waiting) {
                 send(fd, c);
                 continue;
             }
@@ -118,9 +142,10 @@ void FastServer::loop() {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) {
                 if (n < 0 && errno == EAGAIN) continue;
-                drop(fd);
+                drop(fd);  // the client closed it, a held one too
                 continue;
             }
+            if (c.waiting) continue;  // whatever else it sends changes nothing
             c.in.append(buffer, static_cast<std::size_t>(n));
             if (c.in.find("\r\n\r\n") == std::string::npos) continue;
             // The target: between the request line's first and second space.
@@ -128,7 +153,23 @@ void FastServer::loop() {
             const std::string target = c.in.substr(start, c.in.find(' ', start) - start);
             const auto route = routes_.find(target);
             c.out = route != routes_.end() ? &route->second : &fallback_;
-            send(fd, c);
+            const Delay delay = late_ ? late_(target) : Delay::zero();
+            if (delay <= Delay::zero()) {
+                send(fd, c);
+                continue;
+            }
+            c.waiting = true;
+            if (delay != kNever) due.emplace(Clock::now() + delay, std::pair{fd, c.serial});
+        }
+        // Late answers whose time has come, to connections that are still the ones that asked.
+        const auto now = Clock::now();
+        while (!due.empty() && due.begin()->first <= now) {
+            const auto [fd, serial] = due.begin()->second;
+            due.erase(due.begin());
+            const auto it = connections.find(fd);
+            if (it == connections.end() || it->second.serial != serial) continue;
+            it->second.waiting = false;
+            send(fd, it->second);
         }
     }
 }
