@@ -12,6 +12,7 @@
 #include "front/numbers.h"
 #include "front/output.h"
 #include "front/presence_commands.h"
+#include "front/process_start.h"
 #include "front/windows_library.h"
 #include "lookup/presence_many.h"
 #include "lookup/settings.h"
@@ -297,6 +298,12 @@ std::optional<int> applyRequestOptions(std::string_view name, const ReadArgs& ar
     return std::nullopt;
 }
 
+// What `jobs` lookups at a time may hold open: a socket each, and a resolver's pair of them while
+// a name is looked up; then standard descriptors, libcurl's own wake-up pair and the bus.
+int descriptorsFor(std::size_t jobs) {
+    return static_cast<int>(3 * jobs + 32);
+}
+
 int status(const ReadArgs& args) {
     const std::optional<std::size_t> n = jobs(args);
     if (!n) return usageOf("status", "-j needs a number from 1 to 256");
@@ -304,6 +311,7 @@ int status(const ReadArgs& args) {
     if (!f) return usageOf("status", "--format needs text, tsv or json (--json: json)");
     if (const std::optional<int> wrong = applyRequestOptions("status", args)) return *wrong;
     if (args.operands.empty()) return usageOf("status", "no NUMBER given");
+    reserveDescriptors(descriptorsFor(*n));
     return runStatus({args.operands, *n, *f});
 }
 
@@ -320,6 +328,8 @@ int watch(const ReadArgs& args) {
     if (!f) return usageOf("watch", "--format needs text, tsv or json (--json: json)");
     if (const std::optional<int> wrong = applyRequestOptions("watch", args)) return *wrong;
     if (args.operands.empty()) return usageOf("watch", "no NUMBER given");
+    // Before --notify's hand-over, which starts threads.
+    reserveDescriptors(descriptorsFor(*n));
     if (!args.has(kNotify)) return runWatch({args.operands, *n, every, *f, {}});
     holdWatchSignals();
     if (windowsSide == nullptr) return handOver();

@@ -14,4 +14,10 @@ void openClosedStandardDescriptors();
 // low `ulimit -n`. Whatever remains of a low hard limit is reported where it is met.
 void raiseDescriptorLimit();
 
+// Room in the descriptor table for `count` open descriptors (as far as the limit allows), made
+// while the process has one thread. The kernel grows the table by doubling, and each growth in a
+// process with threads (the output writer, libcurl's resolvers) waits for an RCU grace period,
+// some 10 to 25 ms: three of them for the sockets of `-j 256`, longer than the lookups take.
+void reserveDescriptors(int count);
+
 }  // namespace qql::front
