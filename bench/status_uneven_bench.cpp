@@ -42,8 +42,6 @@
 #include "bench/support/fast_server.h"
 #include "bench/support/spawn.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,20 +168,12 @@ public:
     Piped(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> environment(env);
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, in[0], 0);
         posix_spawn_file_actions_adddup2(&files, out[1], 1);
         posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, args[0], &files, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+        pid_ = qql::bench::spawn(argv, env, files);
         posix_spawn_file_actions_destroy(&files);
         ::close(in[0]);
         ::close(out[1]);

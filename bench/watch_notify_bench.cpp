@@ -143,18 +143,10 @@ private:
 class Running {
 public:
     Running(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> environment(env);
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, args[0], &files, nullptr, args.data(), envp.data()) != 0) pid_ = 0;
+        pid_ = std::max<pid_t>(qql::bench::spawn(argv, env, files), 0);
         posix_spawn_file_actions_destroy(&files);
     }
     ~Running() {

@@ -52,7 +52,20 @@ FastServer::FastServer(std::map<std::string, std::string> routes, std::string fa
 
 FastServer::FastServer(std::map<std::string, std::string> routes, std::string fallback,
                        Lateness late)
-    : routes_(std::move(routes)), fallback_(std::move(fallback)), late_(std::move(late)) {
+    : routes_(std::move(routes)), fallback_(std::move(fallback)) {
+    answering_ = [this, late = std::move(late)](const std::string& target) {
+        const auto route = routes_.find(target);
+        return Reply{route != routes_.end() ? &route->second : &fallback_,
+                     late ? late(target) : Delay::zero()};
+    };
+    listen();
+}
+
+FastServer::FastServer(Answering answering) : answering_(std::move(answering)) {
+    listen();
+}
+
+void FastServer::listen() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -151,9 +164,9 @@ void FastServer::loop() {
             // The target: between the request line's first and second space.
             const std::size_t start = c.in.find(' ') + 1;
             const std::string target = c.in.substr(start, c.in.find(' ', start) - start);
-            const auto route = routes_.find(target);
-            c.out = route != routes_.end() ? &route->second : &fallback_;
-            const Delay delay = late_ ? late_(target) : Delay::zero();
+            const Reply reply = answering_(target);
+            c.out = reply.bytes;
+            const Delay delay = reply.delay;
             if (delay <= Delay::zero()) {
                 send(fd, c);
                 continue;

@@ -3,7 +3,8 @@
 // any other target) and is closed once that is sent, as an HTTP/1.0 server does for a client
 // that does not ask to keep it. The answer is whole HTTP bytes, made once. A rule may make the
 // answer to some targets late, or hold it for good: the connection then stays open and silent
-// until the client gives up and closes it.
+// until the client gives up and closes it. Or a function of the target gives each answer and its
+// delay, for services whose answers change.
 #pragma once
 
 #include <chrono>
@@ -22,10 +23,18 @@ public:
     using Delay = std::chrono::milliseconds;
     static constexpr Delay kNever = Delay::max();
     using Lateness = std::function<Delay(const std::string& target)>;
+    // An answer: whole HTTP bytes that outlive the server, and how late they go.
+    struct Reply {
+        const std::string* bytes;
+        Delay delay = Delay::zero();
+    };
+    using Answering = std::function<Reply(const std::string& target)>;
 
     FastServer(std::map<std::string, std::string> routes, std::string fallback);
     // The rule is asked on the server's thread, once for each request.
     FastServer(std::map<std::string, std::string> routes, std::string fallback, Lateness late);
+    // Asked on the server's thread, once for each request.
+    explicit FastServer(Answering answering);
     ~FastServer();
     FastServer(const FastServer&) = delete;
     FastServer& operator=(const FastServer&) = delete;
@@ -37,10 +46,11 @@ public:
     static std::string answer(const std::string& body, const std::string& type = "text/plain");
 
 private:
+    void listen();
     void loop();
     std::map<std::string, std::string> routes_;
     std::string fallback_;
-    Lateness late_;
+    Answering answering_;
     int listener_ = -1;
     int epoll_ = -1;
     int wake_ = -1;  // an eventfd: written to stop the loop

@@ -13,8 +13,8 @@ extern char** environ;
 
 namespace qql::bench {
 
-Ran runTimed(const std::vector<std::string>& argv, const std::string& input,
-             const std::string& output, const std::vector<std::string>& env) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t& files) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -23,7 +23,13 @@ Ran runTimed(const std::vector<std::string>& argv, const std::string& input,
     std::vector<char*> envp;
     for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data()) != 0) return -1;
+    return pid;
+}
 
+Ran runTimed(const std::vector<std::string>& argv, const std::string& input,
+             const std::string& output, const std::vector<std::string>& env) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, input.empty() ? "/dev/null" : input.c_str(),
@@ -33,8 +39,7 @@ Ran runTimed(const std::vector<std::string>& argv, const std::string& input,
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     Ran ran;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data()) == 0) {
+    if (const pid_t pid = spawn(argv, env, files); pid > 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         ran.seconds =

@@ -2,6 +2,8 @@
 // its peers, so that each pays for its own start.
 #pragma once
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@ struct Ran {
     double seconds = 0;
     int status = -1;  // the exit status; -1 if it did not exit normally
 };
+
+// Starts `argv` with `env` ("NAME=value") added to this process's environment and the
+// descriptors as `files` sets them; argv[0] is looked up on PATH. The child's pid, or -1.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t& files);
 
 // `argv[0]` is looked up on PATH. Standard input comes from `input` (a file name; empty:
 // /dev/null), standard output goes to `output` (empty: /dev/null), standard error to /dev/null.
