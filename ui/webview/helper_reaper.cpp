@@ -1,9 +1,13 @@
 #include "ui/webview/helper_reaper.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <array>
+#include <cstdio>
 
 namespace qql::ui {
 
@@ -13,13 +17,9 @@ constexpr int kEveryMs = 2000;
 
 // Whether the process has ended and is a helper of the engine: "PID (NAME) Z ..." in its stat.
 bool endedHelper(const QByteArray& pid) {
-    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat"));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray line = stat.read(512);
-    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-    if (open < 0 || close < open || line.size() < close + 3) return false;
-    return QByteArrayView(line).sliced(open + 1, close - open - 1) == kHelperName &&
-           line[close + 2] == 'Z';
+    const std::optional<ProcessStat> stat =
+        processStat(AT_FDCWD, QByteArray("/proc/" + pid + "/stat").constData());
+    return stat && stat->name == kHelperName && stat->state == 'Z';
 }
 
 }  // namespace
@@ -28,6 +28,23 @@ HelperReaper::HelperReaper(QObject* parent) : QObject(parent) {
     timer_.setInterval(kEveryMs);
     connect(&timer_, &QTimer::timeout, this, [] { reapEnded(); });
     timer_.start();
+}
+
+std::optional<ProcessStat> processStat(int dir, const char* path) {
+    const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::array<char, 512> text{};
+    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    const QByteArrayView line(text.data(), n);
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    ProcessStat stat;
+    if (open < 0 || close < open ||
+        std::sscanf(text.data() + close + 1, " %c %lld", &stat.state, &stat.parent) != 2)
+        return std::nullopt;
+    stat.name = line.sliced(open + 1, close - open - 1).toByteArray();
+    return stat;
 }
 
 int HelperReaper::reapEnded() {

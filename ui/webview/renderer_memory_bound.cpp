@@ -24,39 +24,16 @@ constexpr int kEveryMs = 100;
 // Renderers are the zygote's children, or its helper's where the sandbox is on.
 constexpr int kMaxGenerations = 4;
 
-// The name and the parent of a process, from "PID (NAME) STATE PPID ..." in its stat; the name
-// may hold spaces and parentheses, so it ends at the last ')'.
-struct Stat {
-    QByteArray name;
-    long long parent = 0;
-};
-std::optional<Stat> readStat(int dir, const char* path) {
-    const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::array<char, 512> text{};
-    const ssize_t n = ::read(fd, text.data(), text.size() - 1);
-    ::close(fd);
-    if (n <= 0) return std::nullopt;
-    const QByteArrayView line(text.data(), n);
-    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-    Stat stat;
-    if (open < 0 || close < open ||
-        std::sscanf(text.data() + close + 1, " %*c %lld", &stat.parent) != 1)
-        return std::nullopt;
-    stat.name = line.sliced(open + 1, close - open - 1).toByteArray();
-    return stat;
-}
-
 // Whether the process of that /proc directory is a helper of the engine started by this process.
 // The engine's pid could name a process in another process namespace, or one that came after
 // the renderer; the directory, once open, stands for the process it was opened for only.
 bool isOurHelper(int process) {
-    const std::optional<Stat> self = readStat(process, "stat");
+    const std::optional<ProcessStat> self = processStat(process, "stat");
     if (!self || self->name != kHelperName) return false;
     long long parent = self->parent;
     for (int i = 0; i < kMaxGenerations && parent > 1; ++i) {
         if (parent == ::getpid()) return true;
-        const std::optional<Stat> up = readStat(
+        const std::optional<ProcessStat> up = processStat(
             AT_FDCWD, QByteArray("/proc/" + QByteArray::number(parent) + "/stat").constData());
         if (!up) return false;
         parent = up->parent;
