@@ -21,6 +21,7 @@
 
 #include "bench/support/fast_server.h"
 #include "bench/support/sample_pictures.h"
+#include "bench/support/scratch.h"
 #include "bench/support/spawn.h"
 
 namespace {
@@ -49,14 +50,10 @@ int main() {
         {{"/42/10/00", qql::bench::FastServer::answer(text(jpeg), "image/jpeg")},
          {"/43/10/00", qql::bench::FastServer::answer(text(gif), "image/gif")}},
         qql::bench::FastServer::answer("not found"));
-    const fs::path tmp =
-        fs::temp_directory_path() / ("qqlookup-show-bench-" + std::to_string(::getpid()));
-    fs::create_directories(tmp / "config/qqlookup");
-    std::ofstream(tmp / "config/qqlookup/settings.conf") << "show-host = " << server.host() << "\n";
+    const qql::bench::Scratch tmp("show-bench");
+    const std::vector<std::string> settings = tmp.settings("show-host = " + server.host() + "\n");
     std::ofstream(tmp / "f.gif", std::ios::binary) << text(gif);
-    const std::vector<std::string> settings = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
-                                               "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
-    const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path bin = qql::bench::binDir();
     const std::string exe = (bin / "qqlookup").string();
     const std::string ours = (tmp / "ours.png").string(), theirs = (tmp / "theirs.png").string();
     const std::string url = "http://" + server.host() + "/42/10/00";
@@ -103,6 +100,5 @@ int main() {
     std::printf("%-58s %6.0f KiB vs %6.0f KiB  ratio %.3f  goal <= 1.05 %s\n",
                 "show's PNG of the 1-Mpixel JPEG vs the default zlib effort", written / 1024,
                 static_cast<double>(standard.size()) / 1024, ratio, ratio <= 1.05 ? "" : "MISSED");
-    fs::remove_all(tmp);
     return 0;
 }

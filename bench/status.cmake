@@ -2,6 +2,7 @@
 # loopback server; status against that client where 1 % of the answers are late or never come, and
 # the latency of one number through `status -`; show against curl | convert and convert 'f.gif[0]'.
 add_library(qql_bench_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/fast_server.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/support/scratch.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/support/spawn.cpp)
 target_include_directories(qql_bench_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qql_bench_support PUBLIC Threads::Threads PRIVATE qql_warnings)

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "bench/support/fast_server.h"
+#include "bench/support/scratch.h"
 #include "bench/support/spawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using qql::bench::binDir;
 using qql::bench::Ran;
 using qql::bench::runTimed;
 
@@ -38,21 +40,15 @@ constexpr const char* kSides[] = {"qqlookup", "curl --parallel", "a libcurl-mult
 // only the noise of a run could decide.
 constexpr double kGoal[] = {0, 1.00, 1 / 1.10};
 
-fs::path binDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
 }  // namespace
 
 int main() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         ::unsetenv(name);
     const qql::bench::FastServer server({}, qql::bench::FastServer::answer("online[0]=0;"));
-    const fs::path tmp =
-        fs::temp_directory_path() / ("qqlookup-status-bench-" + std::to_string(::getpid()));
-    fs::create_directories(tmp / "config/qqlookup");
-    std::ofstream(tmp / "config/qqlookup/settings.conf")
-        << "presence-host = " << server.host() << "\n";
+    const qql::bench::Scratch tmp("status-bench");
+    const std::vector<std::string> settings =
+        tmp.settings("presence-host = " + server.host() + "\n");
     for (const int count : kCounts) {
         std::ofstream numbers(tmp / ("numbers" + std::to_string(count)));
         std::ofstream curlConfig(tmp / ("curl" + std::to_string(count) + ".conf"));
@@ -64,8 +60,6 @@ int main() {
         }
     }
     const std::string jobs = std::to_string(kInFlight);
-    const std::vector<std::string> settings = {"XDG_CONFIG_HOME=" + (tmp / "config").string(),
-                                               "XDG_CONFIG_DIRS=" + (tmp / "config").string()};
     struct Run {
         const char* side;
         int count;
@@ -138,6 +132,5 @@ int main() {
             ourRate, peerRate, ourRate / peerRate, std::min(even, odd), std::max(even, odd),
             kGoal[side], ourRate / peerRate >= kGoal[side] ? "" : "MISSED");
     }
-    fs::remove_all(tmp);
     return 0;
 }

@@ -40,12 +40,14 @@
 #include <vector>
 
 #include "bench/support/fast_server.h"
+#include "bench/support/scratch.h"
 #include "bench/support/spawn.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using qql::bench::binDir;
 using qql::bench::FastServer;
 using Clock = std::chrono::steady_clock;
 
@@ -94,10 +96,6 @@ constexpr int kLatencyJobs[] = {16, 256};
 constexpr int kLatencyWarmUp = 20;
 constexpr int kLatencyNumbers = 200;
 constexpr int kCurlRuns = 100;
-
-fs::path binDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
 
 std::string target(long number) {
     return "/getonline?Type=1&" + std::to_string(number) + ":";
@@ -264,13 +262,7 @@ Latency latency(int jobs, const std::vector<std::string>& settings) {
 int main() {
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         ::unsetenv(name);
-    const fs::path tmp =
-        fs::temp_directory_path() / ("qqlookup-status-uneven-" + std::to_string(::getpid()));
-    fs::create_directories(tmp);
-    struct Remove {  // however the program ends
-        fs::path dir;
-        ~Remove() { fs::remove_all(dir); }
-    } remove{tmp};
+    const qql::bench::Scratch tmp("status-uneven");
     for (const int count : kCounts) {
         std::ofstream numbers(tmp / ("numbers" + std::to_string(count)));
         for (int i = 0; i < count; ++i) numbers << kFirstNumber + i << "\n";
@@ -284,12 +276,8 @@ int main() {
             [delay](const std::string& t) {
                 return late(numberOf(t)) ? delay : FastServer::Delay::zero();
             }));
-        const fs::path config = tmp / s.name;
-        fs::create_directories(config / "qqlookup");
-        std::ofstream(config / "qqlookup/settings.conf")
-            << "presence-host = " << servers.back()->host() << "\n";
         settings.push_back(
-            {"XDG_CONFIG_HOME=" + config.string(), "XDG_CONFIG_DIRS=" + config.string()});
+            tmp.settings("presence-host = " + servers.back()->host() + "\n", s.name));
     }
 
     struct Pair {

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "bench/support/flipping_server.h"
+#include "bench/support/scratch.h"
 #include "bench/support/spawn.h"
 #include "tests/support/session_bus.h"
 
@@ -175,16 +176,6 @@ bool waitFor(Done done) {
     return done();
 }
 
-// A folder of the benchmark's own, removed with this however the benchmark ends.
-struct Scratch {
-    fs::path path =
-        fs::temp_directory_path() / ("qqlookup-watch-bench-" + std::to_string(::getpid()));
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 struct Measured {
     double rounds = 0;
     double roundsPerSecond = 0;
@@ -204,18 +195,12 @@ int main(int argc, char** argv) {
         std::printf("watch --notify benchmark: no private session bus (dbus-daemon) FAILED\n");
         return 1;
     }
-    const Scratch scratch;
-    const fs::path& tmp = scratch.path;
-    fs::create_directories(tmp / "config/qqlookup");
+    const qql::bench::Scratch tmp("watch-bench");
     fs::create_directories(tmp / "runtime");
     fs::permissions(tmp / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(tmp / "config/qqlookup/settings.conf")
-        << "presence-host = " << server.host() << "\n";
-    const std::vector<std::string> env = {
-        "XDG_CONFIG_HOME=" + (tmp / "config").string(),
-        "XDG_CONFIG_DIRS=" + (tmp / "config").string(),
-        "XDG_RUNTIME_DIR=" + (tmp / "runtime").string(),  // where the icon file goes
-        "DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString()};
+    std::vector<std::string> env = tmp.settings("presence-host = " + server.host() + "\n");
+    env.push_back("XDG_RUNTIME_DIR=" + (tmp / "runtime").string());  // where the icon file goes
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString());
     const auto argvOf = [](bool notify) {
         std::vector<std::string> a{QQLOOKUP_EXE, "watch", "--every", "0.1", "-j", "256"};
         if (notify) a.push_back("--notify");
